@@ -1,0 +1,383 @@
+#include "ClipStore.h"
+
+#include <QFile>
+#include <QThread>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kBusyAttempts = 8;
+constexpr int kBusySleepMs = 10;
+
+QString ErrorText(sqlite3* db, int code) {
+    if (db) {
+        return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
+    }
+    return QString::fromUtf8(sqlite3_errstr(code));
+}
+
+[[noreturn]] void Raise(sqlite3* db, int code) {
+    int extended = db ? sqlite3_extended_errcode(db) : code;
+    throw EStoreError(extended, ErrorText(db, code));
+}
+
+int Bind(sqlite3_stmt* stmt, int index, const TStoreValue& value) {
+    return std::visit(
+        [&](const auto& v) -> int {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::nullptr_t>) {
+                return sqlite3_bind_null(stmt, index);
+            } else if constexpr (std::is_same_v<T, qint64>) {
+                return sqlite3_bind_int64(stmt, index, v);
+            } else if constexpr (std::is_same_v<T, QString>) {
+                // An empty QString has no buffer; bind it as empty text, never as NULL.
+                static const char16_t kEmpty[] = u"";
+                const void* text = v.isNull() ? kEmpty : static_cast<const void*>(v.utf16());
+                return sqlite3_bind_text16(stmt, index, text, int(v.size() * 2), SQLITE_TRANSIENT);
+            } else if constexpr (std::is_same_v<T, QByteArray>) {
+                static const char kNone = 0;
+                const char* data = v.isNull() ? &kNone : v.constData();
+                return sqlite3_bind_blob64(stmt, index, data, sqlite3_uint64(v.size()),
+                                           SQLITE_TRANSIENT);
+            } else {
+                return sqlite3_bind_zeroblob64(stmt, index, sqlite3_uint64(v.size));
+            }
+        },
+        value);
+}
+
+// Steps once; on the blob connection a busy or locked database is waited for a few times.
+int StepWithRetry(sqlite3_stmt* stmt, bool retryBusy) {
+    int rc = sqlite3_step(stmt);
+    for (int attempt = 1; retryBusy && attempt < kBusyAttempts &&
+                          (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+         ++attempt) {
+        sqlite3_reset(stmt);
+        QThread::msleep(kBusySleepMs);
+        rc = sqlite3_step(stmt);
+    }
+    return rc;
+}
+
+}  // namespace
+
+EStoreError::EStoreError(int code, const QString& message)
+    : std::runtime_error(message.toStdString()), code_(code), message_(message) {}
+
+// ---- TQueryCursor -----------------------------------------------------------------------
+
+TQueryCursor::TQueryCursor(sqlite3_stmt* stmt, bool retryBusy)
+    : stmt_(stmt), retryBusy_(retryBusy) {}
+
+TQueryCursor::TQueryCursor(TQueryCursor&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)),
+      retryBusy_(other.retryBusy_),
+      hasRow_(std::exchange(other.hasRow_, false)) {}
+
+TQueryCursor& TQueryCursor::operator=(TQueryCursor&& other) noexcept {
+    if (this != &other) {
+        Finish();
+        stmt_ = std::exchange(other.stmt_, nullptr);
+        retryBusy_ = other.retryBusy_;
+        hasRow_ = std::exchange(other.hasRow_, false);
+    }
+    return *this;
+}
+
+TQueryCursor::~TQueryCursor() { Finish(); }
+
+bool TQueryCursor::Step() {
+    if (!stmt_) {
+        return false;
+    }
+    hasRow_ = StepWithRetry(stmt_, retryBusy_) == SQLITE_ROW;
+    return hasRow_;
+}
+
+int TQueryCursor::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+
+QString TQueryCursor::ColumnName(int index) const {
+    if (!stmt_ || index < 0 || index >= ColumnCount()) {
+        return {};
+    }
+    return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(stmt_, index)));
+}
+
+bool TQueryCursor::Valid(int index) const {
+    return stmt_ && hasRow_ && index >= 0 && index < sqlite3_column_count(stmt_);
+}
+
+bool TQueryCursor::IsNull(int index) const {
+    return !Valid(index) || sqlite3_column_type(stmt_, index) == SQLITE_NULL;
+}
+
+QString TQueryCursor::ColumnText(int index) const {
+    if (!Valid(index)) {
+        return {};
+    }
+    const void* text = sqlite3_column_text16(stmt_, index);
+    if (!text) {
+        return QString(QLatin1String(""));
+    }
+    int bytes = sqlite3_column_bytes16(stmt_, index);
+    return QString::fromUtf16(static_cast<const char16_t*>(text), bytes / 2);
+}
+
+qint64 TQueryCursor::ColumnInt64(int index) const {
+    return Valid(index) ? sqlite3_column_int64(stmt_, index) : 0;
+}
+
+int TQueryCursor::ColumnInt(int index) const {
+    return Valid(index) ? sqlite3_column_int(stmt_, index) : 0;
+}
+
+QByteArray TQueryCursor::ColumnBlob(int index) const {
+    if (!Valid(index)) {
+        return {};
+    }
+    const void* data = sqlite3_column_blob(stmt_, index);
+    int bytes = sqlite3_column_bytes(stmt_, index);
+    return data ? QByteArray(static_cast<const char*>(data), bytes) : QByteArray();
+}
+
+void TQueryCursor::Finish() {
+    if (stmt_) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+    hasRow_ = false;
+}
+
+// ---- TBlobWriter ------------------------------------------------------------------------
+
+TBlobWriter::TBlobWriter(sqlite3_blob* blob, sqlite3* db) : blob_(blob), db_(db) {}
+
+TBlobWriter::TBlobWriter(TBlobWriter&& other) noexcept
+    : blob_(std::exchange(other.blob_, nullptr)), db_(other.db_) {}
+
+TBlobWriter::~TBlobWriter() { Close(); }
+
+qint64 TBlobWriter::Size() const { return blob_ ? sqlite3_blob_bytes(blob_) : 0; }
+
+void TBlobWriter::Write(const char* data, qint64 length, qint64 offset) {
+    if (!blob_) {
+        throw EStoreError(SQLITE_MISUSE, QStringLiteral("The blob writer is closed"));
+    }
+    int rc = sqlite3_blob_write(blob_, data, int(length), int(offset));
+    if (rc != SQLITE_OK) {
+        Raise(db_, rc);
+    }
+}
+
+void TBlobWriter::Close() {
+    if (blob_) {
+        sqlite3_blob_close(blob_);
+        blob_ = nullptr;
+    }
+}
+
+// ---- TClipStore -------------------------------------------------------------------------
+
+const QStringList& TClipStore::SchemaStatements() {
+    static const QStringList kSchema = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS CATEGORIES (ParentID INT64,CatName "
+                       "TEXT,PurgeOpts TEXT);"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS CLIPDATA (CatID INT64,Name TEXT,Size "
+                       "INTEGER,Date TEXT,Window TEXT,Type TEXT,URL TEXT,BlobFile TEXT,Notes "
+                       "TEXT,HotkeyChars TEXT,HotkeyAction INTEGER);"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS BLOBS (ClipID INT64,ITEM BLOB);"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS RULES (Name TEXT,Field1 TEXT,Op1 TEXT,Val1 "
+                       "TEXT,Field2 TEXT,Op2 TEXT,Val2 TEXT,Logic TEXT,FolderName TEXT,Prompt "
+                       "TEXT,PasteWin TEXT,RepSrc TEXT,RepNew TEXT,PRIMARY KEY (NAME));"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS CATS (DATA BLOB);"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS SETTINGS (NAME TEXT,VALUE TEXT);"),
+    };
+    return kSchema;
+}
+
+TClipStore::~TClipStore() { Close(); }
+
+void TClipStore::Open(const QString& path) {
+    Close();
+    path_ = path;
+    // Clipboard history holds secrets: a new file is created private before SQLite sees it.
+    QByteArray native = QFile::encodeName(path);
+    int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open16(path.utf16(), &db);  // an open that failed reports at the first statement
+    db_ = db;
+    for (const QString& statement : SchemaStatements()) {
+        Execute(statement);
+    }
+}
+
+void TClipStore::Close() {
+    if (blobDb_) {
+        sqlite3_close_v2(blobDb_);
+        blobDb_ = nullptr;
+    }
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+sqlite3* TClipStore::BlobConnection() {
+    if (!blobDb_) {
+        sqlite3* db = nullptr;
+        QByteArray utf8 = path_.toUtf8();
+        int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) {
+            QString message = ErrorText(db, rc);
+            int code = db ? sqlite3_extended_errcode(db) : rc;
+            sqlite3_close_v2(db);
+            throw EStoreError(code, message);
+        }
+        blobDb_ = db;
+    }
+    return blobDb_;
+}
+
+sqlite3* TClipStore::Connection(TConnection which) {
+    return which == TConnection::Blob ? BlobConnection() : db_;
+}
+
+void TClipStore::Execute(const QString& sql, const TParams& params, TConnection connection) {
+    if (!db_) {
+        return;
+    }
+    sqlite3* db = Connection(connection);
+    const bool retry = connection == TConnection::Blob;
+    const char16_t* text = reinterpret_cast<const char16_t*>(sql.utf16());
+    const char16_t* end = text + sql.size();
+    size_t nextParam = 0;
+    while (text < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const void* tail = nullptr;
+        int rc = sqlite3_prepare16_v2(db, text, int((end - text) * 2), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            Raise(db, rc);
+        }
+        text = tail ? static_cast<const char16_t*>(tail) : end;
+        if (!stmt) {
+            continue;  // white space or a comment
+        }
+        int count = sqlite3_bind_parameter_count(stmt);
+        for (int i = 1; i <= count && nextParam < params.size(); ++i, ++nextParam) {
+            rc = Bind(stmt, i, params[nextParam]);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(stmt);
+                Raise(db, rc);
+            }
+        }
+        do {
+            rc = StepWithRetry(stmt, retry);
+        } while (rc == SQLITE_ROW);
+        if (rc != SQLITE_DONE) {
+            sqlite3_finalize(stmt);
+            Raise(db, rc);
+        }
+        sqlite3_finalize(stmt);
+    }
+}
+
+TQueryCursor TClipStore::Query(const QString& sql, const TParams& params, TConnection connection) {
+    if (!db_) {
+        return {};
+    }
+    sqlite3* db = Connection(connection);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &stmt, nullptr) != SQLITE_OK ||
+        !stmt) {
+        sqlite3_finalize(stmt);
+        return {};  // callers treat a statement that cannot be prepared as no rows
+    }
+    int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count && size_t(i) <= params.size(); ++i) {
+        int rc = Bind(stmt, i, params[size_t(i - 1)]);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            Raise(db, rc);
+        }
+    }
+    return TQueryCursor(stmt, connection == TConnection::Blob);
+}
+
+int TClipStore::ColumnIndex(const TQueryCursor& cursor, const QString& name) {
+    for (int i = 0; i < cursor.ColumnCount(); ++i) {
+        if (cursor.ColumnName(i).compare(name, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+qint64 TClipStore::LastInsertRowId(TConnection connection) {
+    if (!db_) {
+        return 0;
+    }
+    return sqlite3_last_insert_rowid(Connection(connection));
+}
+
+TBlobWriter TClipStore::OpenBlobWriter(const QString& table, const QString& column, qint64 rowid) {
+    sqlite3* db = BlobConnection();
+    sqlite3_blob* blob = nullptr;
+    QByteArray t = table.toUtf8();
+    QByteArray c = column.toUtf8();
+    int rc = sqlite3_blob_open(db, "main", t.constData(), c.constData(), rowid, 1, &blob);
+    for (int attempt = 1; attempt < kBusyAttempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+         ++attempt) {
+        QThread::msleep(kBusySleepMs);
+        rc = sqlite3_blob_open(db, "main", t.constData(), c.constData(), rowid, 1, &blob);
+    }
+    if (rc != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        Raise(db, rc);
+    }
+    return TBlobWriter(blob, db);
+}
+
+QString TClipStore::GetSetting(const QString& name) {
+    TQueryCursor cursor =
+        Query(QStringLiteral("SELECT VALUE FROM SETTINGS WHERE NAME = ?"), {name});
+    if (cursor.Step()) {
+        return cursor.ColumnText(0);
+    }
+    return {};
+}
+
+void TClipStore::PutSetting(const QString& name, const QString& value) {
+    bool exists = false;
+    {
+        TQueryCursor cursor =
+            Query(QStringLiteral("SELECT VALUE FROM SETTINGS WHERE NAME = ?"), {name});
+        exists = cursor.Step();
+    }
+    QString stored = value.isNull() ? QString(QLatin1String("")) : value;
+    if (exists) {
+        Execute(QStringLiteral("UPDATE SETTINGS SET VALUE = ? WHERE NAME = ?"), {stored, name});
+    } else {
+        Execute(QStringLiteral("INSERT INTO SETTINGS (NAME, VALUE) VALUES (?, ?)"), {name, stored});
+    }
+}
+
+qint64 TClipStore::SaveTreeState(const QByteArray& bytes) {
+    Execute(QStringLiteral("DELETE FROM CATS"));
+    Execute(QStringLiteral("INSERT INTO CATS (data) VALUES (?)"), {bytes}, TConnection::Blob);
+    return LastInsertRowId(TConnection::Blob);
+}
+
+std::optional<QByteArray> TClipStore::LoadTreeState() {
+    TQueryCursor cursor =
+        Query(QStringLiteral("SELECT DATA FROM CATS LIMIT 1"), {}, TConnection::Blob);
+    if (!cursor.Step()) {
+        return std::nullopt;
+    }
+    return cursor.ColumnBlob(0);
+}

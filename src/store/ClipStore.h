@@ -1,0 +1,124 @@
+#pragma once
+// The one object through which the program reads and writes its SQLite database. sqlite3.h
+// stays private to this file's implementation.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct sqlite3_blob;
+
+// SQLite's result code and message for the connection that failed.
+class EStoreError : public std::runtime_error {
+public:
+    EStoreError(int code, const QString& message);
+    int Code() const { return code_; }
+    QString Message() const { return message_; }
+
+private:
+    int code_;
+    QString message_;
+};
+
+// A zero-filled blob of the given length, written later through a blob writer.
+struct TZeroBlob {
+    qint64 size = 0;
+};
+
+using TStoreValue = std::variant<std::nullptr_t, qint64, QString, QByteArray, TZeroBlob>;
+using TParams = std::vector<TStoreValue>;
+
+enum class TConnection { Statement, Blob };
+
+// Rows of one prepared statement. A cursor whose statement failed to prepare has no rows.
+class TQueryCursor {
+public:
+    TQueryCursor() = default;
+    TQueryCursor(sqlite3_stmt* stmt, bool retryBusy);
+    TQueryCursor(TQueryCursor&& other) noexcept;
+    TQueryCursor& operator=(TQueryCursor&& other) noexcept;
+    TQueryCursor(const TQueryCursor&) = delete;
+    TQueryCursor& operator=(const TQueryCursor&) = delete;
+    ~TQueryCursor();
+
+    // True while a row is available; a step that yields no row ends the rows.
+    bool Step();
+    int ColumnCount() const;
+    QString ColumnName(int index) const;
+    bool IsNull(int index) const;
+    QString ColumnText(int index) const;  // NULL and column -1 read as empty
+    qint64 ColumnInt64(int index) const;
+    int ColumnInt(int index) const;
+    QByteArray ColumnBlob(int index) const;
+    void Finish();
+
+private:
+    bool Valid(int index) const;
+    sqlite3_stmt* stmt_ = nullptr;
+    bool retryBusy_ = false;
+    bool hasRow_ = false;
+};
+
+// Writes a payload into a BLOB cell piece by piece.
+class TBlobWriter {
+public:
+    explicit TBlobWriter(sqlite3_blob* blob, sqlite3* db);
+    TBlobWriter(TBlobWriter&& other) noexcept;
+    TBlobWriter(const TBlobWriter&) = delete;
+    TBlobWriter& operator=(const TBlobWriter&) = delete;
+    ~TBlobWriter();
+
+    qint64 Size() const;
+    void Write(const char* data, qint64 length, qint64 offset);
+    void Close();
+
+private:
+    sqlite3_blob* blob_;
+    sqlite3* db_;
+};
+
+class TClipStore {
+public:
+    TClipStore() = default;
+    TClipStore(const TClipStore&) = delete;
+    TClipStore& operator=(const TClipStore&) = delete;
+    ~TClipStore();
+
+    // Opens the statement connection on `path` and runs the schema. A new file is created
+    // UTF-16 and readable by its owner only.
+    void Open(const QString& path);
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+    QString Path() const { return path_; }
+
+    // Runs every statement of `sql` in turn; parameters are taken in order across them.
+    void Execute(const QString& sql, const TParams& params = {},
+                 TConnection connection = TConnection::Statement);
+    TQueryCursor Query(const QString& sql, const TParams& params = {},
+                       TConnection connection = TConnection::Statement);
+    static int ColumnIndex(const TQueryCursor& cursor, const QString& name);
+    qint64 LastInsertRowId(TConnection connection);
+    TBlobWriter OpenBlobWriter(const QString& table, const QString& column, qint64 rowid);
+
+    QString GetSetting(const QString& name);
+    void PutSetting(const QString& name, const QString& value);
+
+    qint64 SaveTreeState(const QByteArray& bytes);
+    std::optional<QByteArray> LoadTreeState();
+
+    static const QStringList& SchemaStatements();
+
+private:
+    sqlite3* Connection(TConnection which);
+    sqlite3* BlobConnection();
+
+    sqlite3* db_ = nullptr;
+    sqlite3* blobDb_ = nullptr;
+    QString path_;
+};
