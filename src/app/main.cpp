@@ -1,1 +1,85 @@
-int main() { return 0; }
+// Program entry: one copy per user, the splash window, the main window, the message loop.
+#include <QApplication>
+#include <QMessageBox>
+#include <memory>
+
+#include "Splash.h"
+#include "platform/x11/X11Platform.h"
+#include "store/Settings.h"
+#include "ui/MainWindow.h"
+
+namespace {
+
+const QString kInstanceName = QStringLiteral("Hoardwell_Single_Instance");
+const QString kActivateMessage = QStringLiteral("Hoardwell_Activate_Message");
+
+QString RawCommandLine(int argc, char** argv) {
+    QStringList parts;
+    for (int i = 0; i < argc; ++i) {
+        parts << QString::fromLocal8Bit(argv[i]);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+// Global hotkeys and key injection are X11 services; under Wayland use XWayland when it runs.
+bool PreferX11() {
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        return true;
+    }
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool x11 = PreferX11();
+    const QString commandLine = RawCommandLine(argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Hoardwell"));
+    QApplication::setOrganizationName(QStringLiteral("VORNEX"));
+    QApplication::setQuitOnLastWindowClosed(false);  // the program lives on in the tray
+
+    std::unique_ptr<platform::IPlatform> desktop = platform::CreateX11Platform();
+    if (!desktop->Instance().Acquire(kInstanceName)) {
+        desktop->Instance().Broadcast(kInstanceName, kActivateMessage);
+        return 0;
+    }
+    QApplication::setApplicationDisplayName(QStringLiteral("Hoardwell"));
+    if (!x11) {
+        QMessageBox::warning(nullptr, QStringLiteral("Hoardwell"),
+                             QStringLiteral("This desktop session offers no X11 display. Clips are "
+                                            "still recorded, but global hotkeys and pasting into "
+                                            "other programs need an X11 or XWayland session."));
+    }
+
+    const QString splashSetting =
+        desktop->Registry()
+            .ReadString(kRegistrySettingsKey, QStringLiteral("SplashScreen4"))
+            .value_or(QString());
+    std::unique_ptr<TfrmSplash> splash;
+    TStartupOptions options;
+    options.rawCommandLine = commandLine;
+    if (splashSetting != QLatin1String("N")) {
+        splash = std::make_unique<TfrmSplash>(QCoreApplication::applicationDirPath());
+        splash->show();
+        splash->repaint();
+        QApplication::processEvents();
+        options.splashProgress = [s = splash.get()](int percent) { s->SetProgress(percent); };
+    }
+
+    int status = 0;
+    {
+        TfrmMain window(*desktop, options);
+        window.FormCreate();
+        splash.reset();
+        window.ShowAtStart();
+        status = QApplication::exec();
+    }
+    desktop->Instance().Release();
+    return status;
+}

@@ -21,7 +21,7 @@ using WinId = quint64;  // 0 is "no window"
 
 // ---- Instance -------------------------------------------------------------------------
 class IInstance {
-public:
+  public:
     virtual ~IInstance() = default;
     // Claims the single-instance name. False when another copy already holds it.
     virtual bool Acquire(const QString& name) = 0;
@@ -34,7 +34,7 @@ public:
 
 // ---- Clipboard watch ------------------------------------------------------------------
 class IClipboardWatch {
-public:
+  public:
     virtual ~IClipboardWatch() = default;
     // Format-listener mode. False when the system has none (then the viewer chain is used).
     virtual bool AddListener(std::function<void()> onChange) = 0;
@@ -57,7 +57,7 @@ struct ClipboardWrite {
 };
 
 class IClipboard {
-public:
+  public:
     virtual ~IClipboard() = default;
     // The clipboard's current owner is this program.
     virtual bool OwnedByUs() const = 0;
@@ -79,7 +79,7 @@ public:
 enum HotkeyModifier : quint32 { ModAlt = 1, ModControl = 2, ModShift = 4, ModWin = 8 };
 
 class IHotkeys {
-public:
+  public:
     virtual ~IHotkeys() = default;
     // A system-wide hotkey for the UI thread; false when it cannot be had.
     virtual bool Register(quint16 id, quint32 modifiers, quint32 virtualKey) = 0;
@@ -100,7 +100,7 @@ struct KeyForChar {
 };
 
 class IKeyboard {
-public:
+  public:
     virtual ~IKeyboard() = default;
     virtual KeyForChar CharToKey(char32_t ch) = 0;
     virtual quint32 VirtualKeyToScanCode(quint32 virtualKey) = 0;
@@ -112,7 +112,7 @@ public:
 
 // ---- Windows --------------------------------------------------------------------------
 class IWindows {
-public:
+  public:
     virtual ~IWindows() = default;
     virtual WinId Foreground() = 0;
     virtual bool SetForeground(WinId w) = 0;
@@ -138,7 +138,7 @@ public:
 
 // ---- Browser address ------------------------------------------------------------------
 class IBrowserAddress {
-public:
+  public:
     virtual ~IBrowserAddress() = default;
     // Asks a browser service for the topic "WWW_GetWindowInfo"; empty when none answers.
     virtual QString RequestWindowInfo(const QString& service, const QString& item) = 0;
@@ -148,7 +148,7 @@ public:
 enum class TaskbarEdge { None, Bottom, Top, Left, Right };
 
 class IShell {
-public:
+  public:
     virtual ~IShell() = default;
     virtual bool OpenWithDefaultHandler(const QString& addressOrFile) = 0;
     virtual TaskbarEdge TaskbarEdgeOf() = 0;
@@ -162,14 +162,14 @@ public:
 
 // ---- Notification area ----------------------------------------------------------------
 class INotificationArea {
-public:
+  public:
     virtual ~INotificationArea() = default;
     virtual bool Available() = 0;
 };
 
 // ---- Registry -------------------------------------------------------------------------
 class IRegistry {
-public:
+  public:
     virtual ~IRegistry() = default;
     // `key` is a current-user path such as "Software\VORNEX\Hoardwell\Settings".
     // Reading answers nullopt when the value is missing or is not a string.
@@ -180,7 +180,7 @@ public:
 
 // ---- Secret protection ----------------------------------------------------------------
 class ISecrets {
-public:
+  public:
     virtual ~ISecrets() = default;
     // Protected form of `plain`, marked so that Unprotect can tell it from plain text.
     virtual QString Protect(const QString& plain) = 0;
@@ -190,28 +190,28 @@ public:
 
 // ---- Sound ----------------------------------------------------------------------------
 class ISound {
-public:
+  public:
     virtual ~ISound() = default;
     virtual void PlayWav(const QString& path) = 0;  // a file that cannot play is ignored
 };
 
 // ---- Printing -------------------------------------------------------------------------
 class IPrinting {
-public:
+  public:
     virtual ~IPrinting() = default;
     virtual bool HasPrinter() = 0;
 };
 
 // ---- Messages -------------------------------------------------------------------------
 class IMessages {
-public:
+  public:
     virtual ~IMessages() = default;
     virtual void ProcessPending() = 0;
 };
 
 // ---- Autostart ------------------------------------------------------------------------
 class IAutostart {
-public:
+  public:
     virtual ~IAutostart() = default;
     virtual bool IsEnabled(const QString& name) = 0;
     virtual bool Enable(const QString& name, const QString& command) = 0;
@@ -220,7 +220,7 @@ public:
 
 // All groups together; the program picks one implementation at start.
 class IPlatform {
-public:
+  public:
     virtual ~IPlatform() = default;
     virtual IInstance& Instance() = 0;
     virtual IClipboardWatch& ClipboardWatch() = 0;

@@ -1,10 +1,10 @@
 #include "ClipStore.h"
 
-#include <QFile>
-#include <QThread>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <QFile>
+#include <QThread>
 
 namespace {
 
@@ -51,8 +51,8 @@ int Bind(sqlite3_stmt* stmt, int index, const TStoreValue& value) {
 // Steps once; on the blob connection a busy or locked database is waited for a few times.
 int StepWithRetry(sqlite3_stmt* stmt, bool retryBusy) {
     int rc = sqlite3_step(stmt);
-    for (int attempt = 1; retryBusy && attempt < kBusyAttempts &&
-                          (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    for (int attempt = 1;
+         retryBusy && attempt < kBusyAttempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
          ++attempt) {
         sqlite3_reset(stmt);
         QThread::msleep(kBusySleepMs);
@@ -86,7 +86,9 @@ TQueryCursor& TQueryCursor::operator=(TQueryCursor&& other) noexcept {
     return *this;
 }
 
-TQueryCursor::~TQueryCursor() { Finish(); }
+TQueryCursor::~TQueryCursor() {
+    Finish();
+}
 
 bool TQueryCursor::Step() {
     if (!stmt_) {
@@ -96,7 +98,9 @@ bool TQueryCursor::Step() {
     return hasRow_;
 }
 
-int TQueryCursor::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+int TQueryCursor::ColumnCount() const {
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
 
 QString TQueryCursor::ColumnName(int index) const {
     if (!stmt_ || index < 0 || index >= ColumnCount()) {
@@ -157,9 +161,13 @@ TBlobWriter::TBlobWriter(sqlite3_blob* blob, sqlite3* db) : blob_(blob), db_(db)
 TBlobWriter::TBlobWriter(TBlobWriter&& other) noexcept
     : blob_(std::exchange(other.blob_, nullptr)), db_(other.db_) {}
 
-TBlobWriter::~TBlobWriter() { Close(); }
+TBlobWriter::~TBlobWriter() {
+    Close();
+}
 
-qint64 TBlobWriter::Size() const { return blob_ ? sqlite3_blob_bytes(blob_) : 0; }
+qint64 TBlobWriter::Size() const {
+    return blob_ ? sqlite3_blob_bytes(blob_) : 0;
+}
 
 void TBlobWriter::Write(const char* data, qint64 length, qint64 offset) {
     if (!blob_) {
@@ -197,7 +205,9 @@ const QStringList& TClipStore::SchemaStatements() {
     return kSchema;
 }
 
-TClipStore::~TClipStore() { Close(); }
+TClipStore::~TClipStore() {
+    Close();
+}
 
 void TClipStore::Open(const QString& path) {
     Close();

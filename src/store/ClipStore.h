@@ -16,12 +16,12 @@ struct sqlite3_blob;
 
 // SQLite's result code and message for the connection that failed.
 class EStoreError : public std::runtime_error {
-public:
+  public:
     EStoreError(int code, const QString& message);
     int Code() const { return code_; }
     QString Message() const { return message_; }
 
-private:
+  private:
     int code_;
     QString message_;
 };
@@ -38,7 +38,7 @@ enum class TConnection { Statement, Blob };
 
 // Rows of one prepared statement. A cursor whose statement failed to prepare has no rows.
 class TQueryCursor {
-public:
+  public:
     TQueryCursor() = default;
     TQueryCursor(sqlite3_stmt* stmt, bool retryBusy);
     TQueryCursor(TQueryCursor&& other) noexcept;
@@ -58,7 +58,7 @@ public:
     QByteArray ColumnBlob(int index) const;
     void Finish();
 
-private:
+  private:
     bool Valid(int index) const;
     sqlite3_stmt* stmt_ = nullptr;
     bool retryBusy_ = false;
@@ -67,7 +67,7 @@ private:
 
 // Writes a payload into a BLOB cell piece by piece.
 class TBlobWriter {
-public:
+  public:
     explicit TBlobWriter(sqlite3_blob* blob, sqlite3* db);
     TBlobWriter(TBlobWriter&& other) noexcept;
     TBlobWriter(const TBlobWriter&) = delete;
@@ -78,13 +78,13 @@ public:
     void Write(const char* data, qint64 length, qint64 offset);
     void Close();
 
-private:
+  private:
     sqlite3_blob* blob_;
     sqlite3* db_;
 };
 
 class TClipStore {
-public:
+  public:
     TClipStore() = default;
     TClipStore(const TClipStore&) = delete;
     TClipStore& operator=(const TClipStore&) = delete;
@@ -114,7 +114,7 @@ public:
 
     static const QStringList& SchemaStatements();
 
-private:
+  private:
     sqlite3* Connection(TConnection which);
     sqlite3* BlobConnection();
 

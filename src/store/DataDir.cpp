@@ -58,6 +58,7 @@ void StoreDataDir(platform::IRegistry& registry, const QString& dataDir) {
     registry.WriteString(kRegistrySettingsKey, QStringLiteral("DataDir"), dataDir);
 }
 
-void WriteRegistrySetting(platform::IRegistry& registry, const QString& name, const QString& value) {
+void WriteRegistrySetting(platform::IRegistry& registry, const QString& name,
+                          const QString& value) {
     registry.WriteString(kRegistrySettingsKey, name, value);
 }

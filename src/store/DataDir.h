@@ -6,12 +6,12 @@
 
 // The data folder cannot be created or written.
 class EDataDirError : public std::runtime_error {
-public:
+  public:
     explicit EDataDirError(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
     QString Message() const { return message_; }
 
-private:
+  private:
     QString message_;
 };
 

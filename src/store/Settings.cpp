@@ -90,11 +90,13 @@ void LoadSettings(TSettingsServices services, TSettings& s, ISettingsView& view)
     view.SetAutoExpand(s.AutoExpand);
 
     s.MagicPaste = store.GetSetting(QStringLiteral("MagicPaste")) == QLatin1String("1");
-    store.PutSetting(QStringLiteral("MagicPaste"), s.MagicPaste ? QStringLiteral("1") : QStringLiteral("0"));
+    store.PutSetting(QStringLiteral("MagicPaste"),
+                     s.MagicPaste ? QStringLiteral("1") : QStringLiteral("0"));
     view.SetMagicPasteChecked(s.MagicPaste);
 
     s.CaptureOff = store.GetSetting(QStringLiteral("CaptureOff")) == QLatin1String("1");
-    store.PutSetting(QStringLiteral("CaptureOff"), s.CaptureOff ? QStringLiteral("1") : QStringLiteral("0"));
+    store.PutSetting(QStringLiteral("CaptureOff"),
+                     s.CaptureOff ? QStringLiteral("1") : QStringLiteral("0"));
     view.SetCaptureChecked(!s.CaptureOff);
 
     QString wrap = store.GetSetting(QStringLiteral("WordWrap"));
@@ -135,7 +137,8 @@ void LoadSettings(TSettingsServices services, TSettings& s, ISettingsView& view)
 }
 
 void StoreSmtpPassword(TClipStore& store, platform::ISecrets& secrets, const QString& plain) {
-    store.PutSetting(QStringLiteral("smtppass"), plain.isEmpty() ? QString() : secrets.Protect(plain));
+    store.PutSetting(QStringLiteral("smtppass"),
+                     plain.isEmpty() ? QString() : secrets.Protect(plain));
 }
 
 QStringList ReadListSetting(TClipStore& store, const QString& name) {

@@ -10,11 +10,11 @@ class TClipStore;
 
 // A stored text that should hold a whole number but does not.
 class EConvertError : public std::runtime_error {
-public:
+  public:
     explicit EConvertError(const QString& message);
     QString Message() const { return message_; }
 
-private:
+  private:
     QString message_;
 };
 
@@ -44,9 +44,9 @@ struct TSettings {
     int TextSize = 20480;
     QString IgnoreImage;
     int ImageSize = 512000;
-    int URLLaunch = 0;        // as stored
+    int URLLaunch = 0;              // as stored
     bool URLLaunchBrowser = false;  // what the program does: stored 1 and a browser exists
-    int URLColor = 16711680;  // 0x00BBGGRR
+    int URLColor = 16711680;        // 0x00BBGGRR
     QString email;
     QString smtpserver;
     QString smtpuser;
@@ -69,7 +69,7 @@ struct TSettings {
 
 // What loading the settings changes in the window. The main window implements it.
 class ISettingsView {
-public:
+  public:
     virtual ~ISettingsView() = default;
     virtual void ApplyFonts(const TSettings& s) = 0;
     virtual void SetURLColor(int bgr) = 0;

@@ -1,7 +1,7 @@
 // One main for every test binary: a QApplication exists (offscreen unless a display is set on
 // purpose) so that fonts, documents and widgets work.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

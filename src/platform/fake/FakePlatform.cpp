@@ -15,7 +15,9 @@ void FakeInstance::SetMessageHandler(std::function<void(const QString&)> h) {
     handler = std::move(h);
 }
 
-void FakeInstance::Release() { acquired = false; }
+void FakeInstance::Release() {
+    acquired = false;
+}
 
 bool FakeClipboardWatch::AddListener(std::function<void()> cb) {
     if (!hasListener) {
@@ -95,7 +97,9 @@ KeyForChar FakeKeyboard::CharToKey(char32_t ch) {
 }
 
 void FakeKeyboard::InjectKey(quint32 vk, bool down) {
-    events << QStringLiteral("%1 %2").arg(down ? QStringLiteral("down") : QStringLiteral("up")).arg(vk);
+    events << QStringLiteral("%1 %2")
+                  .arg(down ? QStringLiteral("down") : QStringLiteral("up"))
+                  .arg(vk);
 }
 
 void FakeKeyboard::InjectUnmappedChar(char32_t ch) {

@@ -11,7 +11,7 @@
 namespace platform {
 
 class FakeInstance : public IInstance {
-public:
+  public:
     bool Acquire(const QString& name) override;
     void Broadcast(const QString& name, const QString& message) override;
     void SetMessageHandler(std::function<void(const QString&)> handler) override;
@@ -24,13 +24,14 @@ public:
 };
 
 class FakeClipboardWatch : public IClipboardWatch {
-public:
+  public:
     bool AddListener(std::function<void()> onChange) override;
     bool JoinViewerChain(std::function<void()> onChange) override;
     void LeaveViewerChain() override { inChain = false; }
     void RemoveListener() override { listening = false; }
     void Change() {
-        if (onChange) onChange();
+        if (onChange)
+            onChange();
     }
 
     bool hasListener = true;
@@ -40,7 +41,7 @@ public:
 };
 
 class FakeClipboard : public IClipboard {
-public:
+  public:
     bool OwnedByUs() const override { return ownedByUs; }
     bool MarkedSecret() const override { return secret; }
     bool HasFormat(ClipFormat format) const override;
@@ -60,7 +61,7 @@ public:
 };
 
 class FakeHotkeys : public IHotkeys {
-public:
+  public:
     struct Key {
         quint32 modifiers;
         quint32 virtualKey;
@@ -71,7 +72,8 @@ public:
     quint16 AddAtom(const QString& name) override { return atoms.Add(name); }
     void DeleteAtom(quint16 atom) override { atoms.Delete(atom); }
     void Press(quint16 id) {
-        if (handler) handler(id);
+        if (handler)
+            handler(id);
     }
 
     std::map<quint16, Key> registered;
@@ -82,19 +84,19 @@ public:
 };
 
 class FakeKeyboard : public IKeyboard {
-public:
+  public:
     KeyForChar CharToKey(char32_t ch) override;
     quint32 VirtualKeyToScanCode(quint32 vk) override { return vk & 0xFF; }
     void InjectKey(quint32 vk, bool down) override;
     void InjectUnmappedChar(char32_t ch) override;
     void InjectLeftClick() override { events << QStringLiteral("click"); }
 
-    QStringList events;  // "down 17", "up 86", "char é", "click"
+    QStringList events;                  // "down 17", "up 86", "char é", "click"
     QHash<char32_t, KeyForChar> layout;  // overrides; else US-like defaults
 };
 
 class FakeWindows : public IWindows {
-public:
+  public:
     struct Window {
         QString text;
         QString className;
@@ -133,7 +135,7 @@ public:
 };
 
 class FakeBrowserAddress : public IBrowserAddress {
-public:
+  public:
     QString RequestWindowInfo(const QString& service, const QString&) override {
         return replies.value(service);
     }
@@ -141,7 +143,7 @@ public:
 };
 
 class FakeShell : public IShell {
-public:
+  public:
     bool OpenWithDefaultHandler(const QString& a) override {
         opened << a;
         return true;
@@ -150,7 +152,9 @@ public:
     QRect TaskbarRect() override { return taskbarRect; }
     QString AppDataFolder() override { return appData; }
     QString ProgramFolder() override { return programFolder; }
-    QString BrowseForFolder(QWidget*, const QString&, const QString&) override { return browseAnswer; }
+    QString BrowseForFolder(QWidget*, const QString&, const QString&) override {
+        return browseAnswer;
+    }
 
     QStringList opened;
     TaskbarEdge taskbarEdge = TaskbarEdge::Bottom;
@@ -161,13 +165,13 @@ public:
 };
 
 class FakeNotificationArea : public INotificationArea {
-public:
+  public:
     bool Available() override { return available; }
     bool available = true;
 };
 
 class FakeRegistry : public IRegistry {
-public:
+  public:
     std::optional<QString> ReadString(const QString& key, const QString& name) override;
     bool WriteString(const QString& key, const QString& name, const QString& value) override;
     bool DeleteValue(const QString& key, const QString& name) override;
@@ -179,31 +183,31 @@ public:
 };
 
 class FakeSecrets : public ISecrets {
-public:
+  public:
     QString Protect(const QString& plain) override;
     QString Unprotect(const QString& stored) override;
 };
 
 class FakeSound : public ISound {
-public:
+  public:
     void PlayWav(const QString& path) override { played << path; }
     QStringList played;
 };
 
 class FakePrinting : public IPrinting {
-public:
+  public:
     bool HasPrinter() override { return hasPrinter; }
     bool hasPrinter = false;
 };
 
 class FakeMessages : public IMessages {
-public:
+  public:
     void ProcessPending() override { ++calls; }
     int calls = 0;
 };
 
 class FakeAutostart : public IAutostart {
-public:
+  public:
     bool IsEnabled(const QString& name) override { return entries.contains(name); }
     bool Enable(const QString& name, const QString& command) override {
         entries[name] = command;
@@ -217,7 +221,7 @@ public:
 };
 
 class FakePlatform : public IPlatform {
-public:
+  public:
     IInstance& Instance() override { return instance; }
     IClipboardWatch& ClipboardWatch() override { return watch; }
     IClipboard& Clipboard() override { return clipboard; }

@@ -36,9 +36,12 @@ TaskbarEdge QtShell::TaskbarEdgeOf() {
     if (best <= 0) {
         return TaskbarEdge::None;
     }
-    if (best == bottom) return TaskbarEdge::Bottom;
-    if (best == top) return TaskbarEdge::Top;
-    if (best == left) return TaskbarEdge::Left;
+    if (best == bottom)
+        return TaskbarEdge::Bottom;
+    if (best == top)
+        return TaskbarEdge::Top;
+    if (best == left)
+        return TaskbarEdge::Left;
     return TaskbarEdge::Right;
 }
 
@@ -68,7 +71,9 @@ QString QtShell::AppDataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
-QString QtShell::ProgramFolder() { return QCoreApplication::applicationDirPath(); }
+QString QtShell::ProgramFolder() {
+    return QCoreApplication::applicationDirPath();
+}
 
 QString QtShell::BrowseForFolder(QWidget* parent, const QString& caption, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, caption, start);
@@ -88,10 +93,16 @@ void QtSound::PlayWav(const QString& path) {
     effect_->play();
 }
 
-void QtMessages::ProcessPending() { QCoreApplication::processEvents(); }
+void QtMessages::ProcessPending() {
+    QCoreApplication::processEvents();
+}
 
-bool QtNotificationArea::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtNotificationArea::Available() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
-bool QtPrinting::HasPrinter() { return !QPrinterInfo::availablePrinters().isEmpty(); }
+bool QtPrinting::HasPrinter() {
+    return !QPrinterInfo::availablePrinters().isEmpty();
+}
 
 }  // namespace platform

@@ -10,44 +10,43 @@ class QSoundEffect;
 namespace platform {
 
 class QtShell : public IShell {
-public:
+  public:
     bool OpenWithDefaultHandler(const QString& addressOrFile) override;
     TaskbarEdge TaskbarEdgeOf() override;
     QRect TaskbarRect() override;
     QString AppDataFolder() override;
     QString ProgramFolder() override;
-    QString BrowseForFolder(QWidget* parent, const QString& caption,
-                            const QString& start) override;
+    QString BrowseForFolder(QWidget* parent, const QString& caption, const QString& start) override;
 };
 
 class QtSound : public ISound {
-public:
+  public:
     QtSound();
     ~QtSound() override;
     void PlayWav(const QString& path) override;
 
-private:
+  private:
     std::unique_ptr<QSoundEffect> effect_;
 };
 
 class QtMessages : public IMessages {
-public:
+  public:
     void ProcessPending() override;
 };
 
 class QtNotificationArea : public INotificationArea {
-public:
+  public:
     bool Available() override;
 };
 
 class QtPrinting : public IPrinting {
-public:
+  public:
     bool HasPrinter() override;
 };
 
 // Where the desktop offers no such service.
 class NoBrowserAddress : public IBrowserAddress {
-public:
+  public:
     QString RequestWindowInfo(const QString&, const QString&) override { return {}; }
 };
 

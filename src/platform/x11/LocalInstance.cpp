@@ -1,10 +1,10 @@
 #include "LocalInstance.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <unistd.h>
 
 namespace platform {
 
@@ -28,7 +28,9 @@ LocalInstance::LocalInstance(QString folder) : folder_(std::move(folder)) {
     }
 }
 
-LocalInstance::~LocalInstance() { Release(); }
+LocalInstance::~LocalInstance() {
+    Release();
+}
 
 QString LocalInstance::PathFor(const QString& name, const char* suffix) const {
     return folder_ + QLatin1Char('/') + name + QLatin1String(suffix);
@@ -45,8 +47,7 @@ bool LocalInstance::Acquire(const QString& name) {
     QLocalServer::removeServer(socketPath);  // left by a copy that crashed; we hold the lock
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    QObject::connect(server_.get(), &QLocalServer::newConnection,
-                     [this] { AcceptConnection(); });
+    QObject::connect(server_.get(), &QLocalServer::newConnection, [this] { AcceptConnection(); });
     server_->listen(socketPath);
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-#include <QLockFile>
 #include <QLocalServer>
+#include <QLockFile>
 #include <memory>
 
 #include "platform/Platform.h"
@@ -10,7 +10,7 @@ namespace platform {
 // Single instance through a lock file and a local socket in the user's private runtime folder.
 // The lock plays the part of the named mutex; the socket carries the activate message.
 class LocalInstance : public IInstance {
-public:
+  public:
     // `folder` holds the lock and the socket; empty picks the user's runtime folder.
     explicit LocalInstance(QString folder = {});
     ~LocalInstance() override;
@@ -22,7 +22,7 @@ public:
 
     static constexpr int kMaxMessageBytes = 256;
 
-private:
+  private:
     QString PathFor(const QString& name, const char* suffix) const;
     void AcceptConnection();
 

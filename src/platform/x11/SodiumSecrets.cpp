@@ -1,11 +1,11 @@
 #include "SodiumSecrets.h"
 
+#include <sodium.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <sodium.h>
 
 namespace platform {
 
@@ -23,7 +23,9 @@ SodiumSecrets::SodiumSecrets(QString keyFile) : keyFile_(std::move(keyFile)) {
     }
 }
 
-bool SodiumSecrets::IsProtected(const QString& stored) { return stored.startsWith(kPrefix); }
+bool SodiumSecrets::IsProtected(const QString& stored) {
+    return stored.startsWith(kPrefix);
+}
 
 QByteArray SodiumSecrets::Key(bool create) {
     QFile f(keyFile_);
@@ -79,7 +81,8 @@ QString SodiumSecrets::Unprotect(const QString& stored) {
     }
     QByteArray box = QByteArray::fromBase64(stored.mid(kPrefix.size()).toLatin1());
     QByteArray key = Key(false);
-    if (key.isEmpty() || box.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)) {
+    if (key.isEmpty() ||
+        box.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)) {
         return {};
     }
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());

@@ -6,7 +6,7 @@ namespace platform {
 // Secrets sealed with libsodium's secretbox under a per-user key kept in a 0600 key file.
 // The stored text is "hwsec1:" + base64(nonce | ciphertext); anything else is plain text.
 class SodiumSecrets : public ISecrets {
-public:
+  public:
     // `keyFile` empty: $XDG_CONFIG_HOME/VORNEX/hoardwell.key
     explicit SodiumSecrets(QString keyFile = {});
     QString Protect(const QString& plain) override;
@@ -14,7 +14,7 @@ public:
 
     static bool IsProtected(const QString& stored);
 
-private:
+  private:
     QByteArray Key(bool create);
     QString keyFile_;
 };

@@ -18,7 +18,9 @@ QString XdgAutostart::EntryPath(const QString& name) const {
     return folder_ + QLatin1Char('/') + name.toLower() + QStringLiteral(".desktop");
 }
 
-bool XdgAutostart::IsEnabled(const QString& name) { return QFile::exists(EntryPath(name)); }
+bool XdgAutostart::IsEnabled(const QString& name) {
+    return QFile::exists(EntryPath(name));
+}
 
 static QString QuoteExec(const QString& command) {
     // Desktop-entry quoting: the program path may hold spaces or reserved characters.

@@ -5,14 +5,14 @@ namespace platform {
 
 // Start with the desktop through an XDG autostart entry: $XDG_CONFIG_HOME/autostart/NAME.desktop
 class XdgAutostart : public IAutostart {
-public:
+  public:
     explicit XdgAutostart(QString folder = {});
     bool IsEnabled(const QString& name) override;
     bool Enable(const QString& name, const QString& command) override;
     bool Disable(const QString& name) override;
     QString EntryPath(const QString& name) const;
 
-private:
+  private:
     QString folder_;
 };
 

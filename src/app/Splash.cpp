@@ -1,0 +1,47 @@
+#include "Splash.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TfrmSplash::TfrmSplash(const QString& programFolder, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("frmSplash"));
+    setFixedSize(kWidth, kHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QPixmap picture(programFolder + QStringLiteral("/splash40.jpg"), "JPG");
+    pictureLoaded_ = !picture.isNull();
+    if (pictureLoaded_) {
+        Image1_ = new QLabel;
+        Image1_->setObjectName(QStringLiteral("Image1"));
+        Image1_->setPixmap(
+            picture.scaled(kWidth, kHeight - 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        layout->addWidget(Image1_, 1);
+    } else {
+        Panel1_ = new QLabel(QStringLiteral("Error loading splash image"));
+        Panel1_->setObjectName(QStringLiteral("Panel1"));
+        Panel1_->setAlignment(Qt::AlignCenter);
+        layout->addWidget(Panel1_, 1);
+    }
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setRange(0, 100);
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(16);
+    layout->addWidget(progress_);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->geometry().center() - rect().center());
+    }
+}
+
+void TfrmSplash::SetProgress(int percent) {
+    progress_->setValue(percent);
+    progress_->repaint();
+}

@@ -1,0 +1,312 @@
+#include "MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include "ErrorReport.h"
+
+namespace {
+constexpr int kDefaultColumnWidths[7] = {200, 50, 75, 100, 50, 200, 50};
+}
+
+TfrmMain::TfrmMain(platform::IPlatform& platform, TStartupOptions options, QWidget* parent)
+    : QMainWindow(parent), platform_(platform), options_(std::move(options)) {
+    setWindowTitle(QStringLiteral("Hoardwell"));
+    resize(640, 480);
+    BuildWidgets();
+    BuildMenus();
+}
+
+TfrmMain::~TfrmMain() {
+    if (!closed_) {
+        FormCloseQuery();
+        FormClose();
+    }
+}
+
+void TfrmMain::BuildWidgets() {
+    etCategories_ = new QTreeWidget;
+    etCategories_->setObjectName(QStringLiteral("etCategories"));
+    etCategories_->setHeaderLabels({QStringLiteral("Categories")});
+
+    lstDetails_ = new QTableView;
+    lstDetails_->setObjectName(QStringLiteral("lstDetails"));
+    lstDetails_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstDetails_->verticalHeader()->hide();
+
+    EditView_ = new QTextEdit;
+    EditView_->setObjectName(QStringLiteral("EditView"));
+    memoComments_ = new QTextEdit;
+    memoComments_->setObjectName(QStringLiteral("memoComments"));
+    memoComments_->setAcceptRichText(false);
+
+    tc1_ = new QTabWidget;
+    tc1_->setObjectName(QStringLiteral("tc1"));
+    tc1_->addTab(EditView_, QStringLiteral("Clip"));
+    tc1_->addTab(memoComments_, QStringLiteral("Comments"));
+
+    HSplit_ = new QSplitter(Qt::Vertical);
+    HSplit_->setObjectName(QStringLiteral("HSplit"));
+    HSplit_->addWidget(lstDetails_);
+    HSplit_->addWidget(tc1_);
+    HSplit_->setSizes({150, 300});
+
+    Splitter1_ = new QSplitter(Qt::Horizontal);
+    Splitter1_->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1_->addWidget(etCategories_);
+    Splitter1_->addWidget(HSplit_);
+    Splitter1_->setSizes({105, 535});
+    Splitter1_->setStretchFactor(1, 1);
+    setCentralWidget(Splitter1_);
+
+    for (int i = 0; i < 3; ++i) {
+        statusPanels_[i] = new QLabel;
+        statusPanels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        statusBar()->addWidget(statusPanels_[i], i == 0 ? 1 : 0);
+    }
+
+    tray_ = new QSystemTrayIcon(this);
+    tray_->setToolTip(QStringLiteral("Hoardwell"));
+    tray_->setIcon(QApplication::windowIcon());
+}
+
+void TfrmMain::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuExit_ = file->addAction(QStringLiteral("E&xit"));
+    connect(mnuExit_, &QAction::triggered, this, [this] {
+        closing_ = true;  // Exit ends the program whatever CloseButton says
+        close();
+    });
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    mnuWordWrap_ = view->addAction(QStringLiteral("&Word Wrap"));
+    mnuWordWrap_->setCheckable(true);
+    connect(mnuWordWrap_, &QAction::triggered, this, [this](bool on) {
+        Guarded(this, [&] {
+            SetWordWrap(on);
+            store_.PutSetting(QStringLiteral("WordWrap"),
+                              on ? QStringLiteral("1") : QStringLiteral("0"));
+        });
+    });
+    mnuFullPane_ = view->addAction(QStringLiteral("&Full Pane View"));
+    mnuFullPane_->setCheckable(true);
+    mnuFullPane_->setShortcut(QKeySequence(Qt::Key_F11));
+    connect(mnuFullPane_, &QAction::triggered, this, [this] { FullPane(!fullPane_); });
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    mnuMagicPaste_ = tools->addAction(QStringLiteral("&MagicPaste"));
+    mnuMagicPaste_->setCheckable(true);
+    mnuCaptureOn_ = tools->addAction(QStringLiteral("Capture On"));
+    mnuCaptureOn_->setCheckable(true);
+    mnuEmptyTrash_ = tools->addAction(QStringLiteral("&Empty Trash"));
+    mnuEmptyTrash_->setEnabled(false);
+    mnuReconnectSeparator_ = tools->addSeparator();
+    mnuReconnect_ = tools->addAction(QStringLiteral("&Reconnect to Clipboard Chain"));
+    mnuReconnect_->setVisible(false);
+    mnuReconnectSeparator_->setVisible(false);
+
+    trayMenu_ = new QMenu(this);
+    popMagicPaste_ = trayMenu_->addAction(QStringLiteral("&MagicPaste"));
+    popMagicPaste_->setCheckable(true);
+    popCaptureOn_ = trayMenu_->addAction(QStringLiteral("Capture On"));
+    popCaptureOn_->setCheckable(true);
+    trayMenu_->addSeparator();
+    trayMenu_->addAction(mnuExit_);
+    tray_->setContextMenu(trayMenu_);
+}
+
+QString TfrmMain::StatusPanelText(int panel) const {
+    return panel >= 0 && panel < 3 ? statusPanels_[panel]->text() : QString();
+}
+
+void TfrmMain::SetStatusPanelText(int panel, const QString& text) {
+    if (panel >= 0 && panel < 3) {
+        statusPanels_[panel]->setText(text);
+    }
+}
+
+// ---- Settings applied to the window --------------------------------------------------------
+
+void TfrmMain::ApplyFonts(const TSettings& s) {
+    memoComments_->setFont(QFont(s.CommentFont, s.CommentSize));
+    lstDetails_->setFont(QFont(s.ClipListFont, s.SizeClipListFont));
+    etCategories_->setFont(QFont(s.CatFont, s.SizeCatFont));
+}
+
+void TfrmMain::SetURLColor(int bgr) {
+    urlColor_ = bgr;
+}
+
+void TfrmMain::SetAutoExpand(bool on) {
+    autoExpand_ = on;
+}
+
+void TfrmMain::SetMagicPasteChecked(bool on) {
+    mnuMagicPaste_->setChecked(on);
+    popMagicPaste_->setChecked(on);
+    SetStatusPanelText(1, on ? QStringLiteral("MagicPaste On") : QStringLiteral("MagicPaste Off"));
+}
+
+void TfrmMain::SetCaptureChecked(bool on) {
+    mnuCaptureOn_->setChecked(on);
+    popCaptureOn_->setChecked(on);
+}
+
+void TfrmMain::SetWordWrap(bool on) {
+    mnuWordWrap_->setChecked(on);
+    EditView_->setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    EditView_->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+void TfrmMain::SetURLsActive(bool on) {
+    urlsActive_ = on;
+}
+
+void TfrmMain::RegisterPickerHotkey(const QString&) {
+    // The paste-picker hotkey is registered by the hotkey subsystem once it is wired in.
+}
+
+void TfrmMain::SetImageScale(int mode) {
+    imageScale_ = mode;
+}
+
+void TfrmMain::SetLiveSpelling(bool on) {
+    liveSpelling_ = on;
+}
+
+// ---- Layout ---------------------------------------------------------------------------------
+
+void TfrmMain::RestoreLayout() {
+    auto readInt = [this](const char* key) -> std::optional<int> {
+        QString v = store_.GetSetting(QString::fromLatin1(key));
+        if (v.isEmpty()) {
+            return std::nullopt;
+        }
+        return StrToInt(v);
+    };
+    QRect g = geometry();
+    g.setHeight(readInt("Height").value_or(480));
+    g.setWidth(readInt("Width").value_or(640));
+    if (auto top = readInt("Top")) {
+        g.moveTop(*top);
+    }
+    g.moveLeft(readInt("Left").value_or(savedLeftEdge_));
+    setGeometry(g);
+
+    QList<int> v = HSplit_->sizes();
+    if (auto h = readInt("HSplit")) {
+        int total = v.value(0) + v.value(1);
+        HSplit_->setSizes({*h, std::max(0, total - *h)});
+    }
+    QList<int> hs = Splitter1_->sizes();
+    int treeWidth = readInt("VSplit").value_or(105);
+    int total = hs.value(0) + hs.value(1);
+    Splitter1_->setSizes({treeWidth, std::max(0, total - treeWidth)});
+
+    for (int i = 0; i < 7; ++i) {
+        int w = readInt(QStringLiteral("Col%1").arg(i).toLatin1().constData())
+                    .value_or(kDefaultColumnWidths[i]);
+        lstDetails_->horizontalHeader()->resizeSection(i, w);
+    }
+}
+
+void TfrmMain::SaveLayout() {
+    auto put = [this](const QString& key, int value) {
+        store_.PutSetting(key, QString::number(value));
+    };
+    QRect g = geometry();
+    put(QStringLiteral("Top"), g.top());
+    put(QStringLiteral("Left"), g.left());
+    put(QStringLiteral("Height"), g.height());
+    put(QStringLiteral("Width"), g.width());
+    put(QStringLiteral("HSplit"), HSplit_->sizes().value(0));
+    put(QStringLiteral("VSplit"), Splitter1_->sizes().value(0));
+    for (int i = 0; i < 7; ++i) {
+        int w = lstDetails_->model() ? lstDetails_->horizontalHeader()->sectionSize(i)
+                                     : kDefaultColumnWidths[i];
+        put(QStringLiteral("Col%1").arg(i), w);
+    }
+}
+
+void TfrmMain::RePosition() {
+    // Fits the shown picture in scale-to-fit mode; the viewer does it once pictures are shown.
+    EditView_->viewport()->update();
+}
+
+void TfrmMain::FullPane(bool on) {
+    if (on == fullPane_) {
+        return;
+    }
+    setUpdatesEnabled(false);
+    if (on) {
+        savedTreeWidth_ = Splitter1_->sizes().value(0);
+        savedListHeight_ = HSplit_->sizes().value(0);
+        etCategories_->hide();
+        lstDetails_->hide();
+    } else {
+        etCategories_->show();
+        lstDetails_->show();
+        QList<int> hs = Splitter1_->sizes();
+        Splitter1_->setSizes(
+            {savedTreeWidth_, std::max(0, hs.value(0) + hs.value(1) - savedTreeWidth_)});
+        QList<int> vs = HSplit_->sizes();
+        HSplit_->setSizes(
+            {savedListHeight_, std::max(0, vs.value(0) + vs.value(1) - savedListHeight_)});
+    }
+    fullPane_ = on;
+    mnuFullPane_->setChecked(on);
+    setUpdatesEnabled(true);
+}
+
+// ---- Window events --------------------------------------------------------------------------
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        FormActivate();
+    }
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    RePosition();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    const bool hideInstead = settings_.CloseButton == 1 && !closing_ &&
+                             !QApplication::closingDown() && creationComplete_;
+    if (hideInstead) {
+        event->ignore();
+        if (platform_.NotificationArea().Available()) {
+            hide();
+            hiddenToTray_ = true;
+        } else {
+            showMinimized();  // with no notification area a hidden window could not come back
+        }
+        return;
+    }
+    FormCloseQuery();
+    FormClose();
+    event->accept();
+    QApplication::quit();
+}

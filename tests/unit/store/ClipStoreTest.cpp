@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QFileInfo>
+
+#include "store/ClipStore.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class ClipStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override { store.Open(dir.File("hoardwell.db3")); }
+
+    QStringList Column(const QString& sql, TConnection c = TConnection::Statement) {
+        QStringList out;
+        TQueryCursor cur = store.Query(sql, {}, c);
+        while (cur.Step()) {
+            out << cur.ColumnText(0);
+        }
+        return out;
+    }
+
+    testsupport::TempDir dir;
+    TClipStore store;
+};
+
+TEST_F(ClipStoreTest, NewFileHasTheSixTablesUtf16AndOwnerOnlyMode) {
+    EXPECT_EQ(Column("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
+              QStringList({"CATEGORIES", "CLIPDATA", "BLOBS", "RULES", "CATS", "SETTINGS"}));
+    EXPECT_EQ(Column("PRAGMA encoding"), QStringList{"UTF-16le"});
+    EXPECT_EQ(testsupport::UnixMode(dir.File("hoardwell.db3")), 0600);
+}
+
+TEST_F(ClipStoreTest, ReopeningKeepsRowsAndRecreatesOnlyMissingTables) {
+    store.Execute("INSERT INTO CATEGORIES (ParentID, CatName, PurgeOpts) VALUES (0, ?, 'N00000')",
+                  {QString("Work")});
+    store.Execute("DROP TABLE RULES");
+    store.Close();
+    store.Open(dir.File("hoardwell.db3"));
+    EXPECT_EQ(Column("SELECT CatName FROM CATEGORIES"), QStringList{"Work"});
+    EXPECT_EQ(Column("SELECT count(*) FROM sqlite_master WHERE name='RULES'"), QStringList{"1"});
+}
+
+TEST_F(ClipStoreTest, SettingsAreCreatedOnceThenUpdated) {
+    EXPECT_EQ(store.GetSetting("NeverStored"), QString());
+    store.PutSetting("NumClips", "10");
+    store.PutSetting("NumClips", "25");
+    EXPECT_EQ(store.GetSetting("NumClips"), "25");
+    EXPECT_EQ(Column("SELECT count(*) FROM SETTINGS WHERE NAME='NumClips'"), QStringList{"1"});
+    // names compare exactly
+    EXPECT_EQ(store.GetSetting("numclips"), QString());
+    store.PutSetting("Empty", "");
+    EXPECT_EQ(Column("SELECT typeof(VALUE) FROM SETTINGS WHERE NAME='Empty'"), QStringList{"text"});
+}
+
+TEST_F(ClipStoreTest, HostileValuesRoundTripUnchanged) {
+    const QStringList values = {
+        "it's \"quoted\"", "a; DROP TABLE SETTINGS; --",     "Name",          "VALUE",
+        "' OR '1'='1",     QString::fromUtf8("ünïcödé ✂ 𝄞"), "line1\r\nline2"};
+    for (const QString& v : values) {
+        store.PutSetting(v, v);
+    }
+    for (const QString& v : values) {
+        EXPECT_EQ(store.GetSetting(v), v) << v.toStdString();
+    }
+    EXPECT_EQ(Column("SELECT count(*) FROM SETTINGS"), QStringList{QString::number(values.size())});
+}
+
+TEST_F(ClipStoreTest, TreeStateKeepsOneRowAndExactBytes) {
+    EXPECT_FALSE(store.LoadTreeState().has_value());
+    QByteArray bytes("\x00\x01\xff tree", 8);
+    store.SaveTreeState("first");
+    qint64 rowid = store.SaveTreeState(bytes);
+    EXPECT_GT(rowid, 0);
+    ASSERT_TRUE(store.LoadTreeState().has_value());
+    EXPECT_EQ(*store.LoadTreeState(), bytes);
+    EXPECT_EQ(Column("SELECT count(*) FROM CATS"), QStringList{"1"});
+    store.SaveTreeState(QByteArray());
+    ASSERT_TRUE(store.LoadTreeState().has_value());
+    EXPECT_TRUE(store.LoadTreeState()->isEmpty());
+}
+
+TEST_F(ClipStoreTest, ExecuteRunsEveryStatementAndRaisesWithSqliteMessage) {
+    store.Execute("INSERT INTO SETTINGS VALUES ('a', ?); INSERT INTO SETTINGS VALUES ('b', ?);",
+                  {QString("1"), QString("2")});
+    EXPECT_EQ(store.GetSetting("a"), "1");
+    EXPECT_EQ(store.GetSetting("b"), "2");
+    try {
+        store.Execute("INSERT INTO NOSUCHTABLE VALUES (1)");
+        FAIL() << "no error raised";
+    } catch (const EStoreError& e) {
+        EXPECT_EQ(e.Code(), 1);  // SQLITE_ERROR
+        EXPECT_TRUE(e.Message().contains("no such table: NOSUCHTABLE"))
+            << e.Message().toStdString();
+    }
+    // the store keeps working after an error
+    store.PutSetting("after", "ok");
+    EXPECT_EQ(store.GetSetting("after"), "ok");
+}
+
+TEST_F(ClipStoreTest, QueryOnMissingTableYieldsNoRowsAndNoError) {
+    TQueryCursor cur = store.Query("SELECT * FROM NOSUCHTABLE");
+    EXPECT_FALSE(cur.Step());
+    EXPECT_EQ(cur.ColumnText(0), QString());
+}
+
+TEST_F(ClipStoreTest, ColumnReadersAndColumnIndex) {
+    store.Execute("INSERT INTO CLIPDATA (CatID, Name, Size, HotkeyAction) VALUES (?, ?, ?, ?)",
+                  {qint64(5000000000LL), QString("clip"), qint64(42), nullptr});
+    TQueryCursor cur = store.Query("SELECT ROWID, CatID, Name, Size, HotkeyAction FROM CLIPDATA");
+    ASSERT_TRUE(cur.Step());
+    EXPECT_EQ(TClipStore::ColumnIndex(cur, "catid"), 1);
+    EXPECT_EQ(TClipStore::ColumnIndex(cur, "NAME"), 2);
+    EXPECT_EQ(TClipStore::ColumnIndex(cur, "Missing"), -1);
+    EXPECT_EQ(cur.ColumnInt64(1), 5000000000LL);
+    EXPECT_EQ(cur.ColumnText(2), "clip");
+    EXPECT_EQ(cur.ColumnInt(3), 42);
+    EXPECT_TRUE(cur.IsNull(4));
+    EXPECT_EQ(cur.ColumnText(4), QString());
+    EXPECT_EQ(cur.ColumnText(-1), QString());
+    EXPECT_EQ(cur.ColumnInt64(-1), 0);
+    EXPECT_EQ(store.LastInsertRowId(TConnection::Statement), cur.ColumnInt64(0));
+    EXPECT_FALSE(cur.Step());
+}
+
+TEST_F(ClipStoreTest, BlobWriterFillsAZeroFilledBlobOnTheBlobConnection) {
+    QByteArray payload(200000, '\0');
+    for (int i = 0; i < payload.size(); ++i) {
+        payload[i] = char(i * 31);
+    }
+    store.Execute("INSERT INTO BLOBS (ClipID, ITEM) VALUES (NULL, ?)", {TZeroBlob{payload.size()}},
+                  TConnection::Blob);
+    qint64 rowid = store.LastInsertRowId(TConnection::Blob);
+    {
+        TBlobWriter w = store.OpenBlobWriter("BLOBS", "ITEM", rowid);
+        EXPECT_EQ(w.Size(), payload.size());
+        for (qint64 off = 0; off < payload.size(); off += 65536) {
+            qint64 n = std::min<qint64>(65536, payload.size() - off);
+            w.Write(payload.constData() + off, n, off);
+        }
+    }
+    TQueryCursor cur =
+        store.Query("SELECT ITEM FROM BLOBS WHERE ROWID = ?", {rowid}, TConnection::Blob);
+    ASSERT_TRUE(cur.Step());
+    EXPECT_EQ(cur.ColumnBlob(0), payload);
+    EXPECT_THROW(store.OpenBlobWriter("BLOBS", "ITEM", rowid + 100), EStoreError);
+}
+
+TEST_F(ClipStoreTest, BlobConnectionWaitsForABriefLockThenGivesUp) {
+    // A second connection that holds a write lock for longer than the retries last.
+    TClipStore other;
+    other.Open(dir.File("hoardwell.db3"));
+    other.Execute("BEGIN IMMEDIATE");
+    EXPECT_THROW(
+        store.Execute("INSERT INTO CATS (data) VALUES (?)", {QByteArray("x")}, TConnection::Blob),
+        EStoreError);
+    other.Execute("COMMIT");
+    EXPECT_NO_THROW(
+        store.Execute("INSERT INTO CATS (data) VALUES (?)", {QByteArray("x")}, TConnection::Blob));
+}
+
+TEST(ClipStoreOpen, NotADatabaseRaisesAndLeavesTheFileAsItWas) {
+    testsupport::TempDir dir;
+    const QString path = dir.File("hoardwell.db3");
+    QByteArray junk = "This is not a database, just text that a user put here.\n";
+    junk = junk.repeated(200);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+    }
+    TClipStore store;
+    try {
+        store.Open(path);
+        FAIL() << "no error raised";
+    } catch (const EStoreError& e) {
+        EXPECT_EQ(e.Code() & 0xFF, 26);  // SQLITE_NOTADB
+        EXPECT_TRUE(e.Message().contains("not a database")) << e.Message().toStdString();
+    }
+    store.Close();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), junk);
+}
+
+TEST(ClipStoreOpen, UnopenableFileRaisesAtTheFirstStatement) {
+    testsupport::TempDir dir;
+    TClipStore store;
+    EXPECT_THROW(store.Open(dir.File("missing-folder/hoardwell.db3")), EStoreError);
+    // a closed store does nothing
+    TClipStore closed;
+    EXPECT_NO_THROW(closed.Execute("DELETE FROM SETTINGS"));
+    EXPECT_FALSE(closed.Query("SELECT 1").Step());
+}
+
+}  // namespace
