@@ -1,0 +1,173 @@
+#include <xcb/xcb.h>
+
+#include <QLineEdit>
+#include <cstdlib>
+
+#include "X11TestUtil.h"
+#include "paste/SendKeys.h"
+#include "platform/x11/DesktopServices.h"
+#include "platform/x11/X11Input.h"
+
+namespace {
+
+using platform::ModAlt;
+using platform::ModControl;
+using platform::ModShift;
+using x11test::kWaitMs;
+
+class X11Typing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SKIP_WITHOUT_X();
+        ASSERT_TRUE(x11test::ShowActive(edit, windows));
+        edit.setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit.hasFocus(); }, kWaitMs));
+    }
+    // Types `keys` into the line edit and waits until it shows `expected`.
+    void Expect(const QString& keys, const QString& expected) {
+        sender.SendKeyString(keys);
+        QTest::qWaitFor([&] { return edit.text() == expected; }, kWaitMs);
+        EXPECT_EQ(edit.text(), expected) << keys.toStdString();
+    }
+
+    QLineEdit edit;
+    platform::X11Windows windows;
+    platform::X11Keyboard keyboard;
+    platform::QtMessages messages;
+    TSendKeys sender{keyboard, messages};
+};
+
+TEST_F(X11Typing, TypesTextWithCapitalsPunctuationAndUnmappedCharacters) {
+    // é and € are not on the default keymap of a bare X server.
+    const QString text = QStringLiteral("Hello, World! {x_y} <a|b> ~`$%^&*()\"'?/ é€ Ωß 123");
+    Expect(text, text);
+}
+
+TEST_F(X11Typing, SpecialKeysAndHeldModifiers) {
+    Expect(QStringLiteral("ac\u00F4b"), QStringLiteral("abc"));              // Left arrow
+    Expect(QStringLiteral("\u00F0x\u00F1y"), QStringLiteral("xabcy"));       // Home, End
+    Expect(QStringLiteral("\b\bz"), QStringLiteral("xabz"));                 // Backspace
+    Expect(QStringLiteral("\u00FCa\u00FDnew"), QStringLiteral("new"));       // Ctrl+A selects all
+    Expect(QStringLiteral("\u00FA\u00F0\u00FBold"), QStringLiteral("old"));  // Shift+Home
+}
+
+TEST_F(X11Typing, CharacterKeysOfTheCurrentKeymap) {
+    const platform::KeyForChar a = keyboard.CharToKey(U'a');
+    EXPECT_TRUE(a.found);
+    EXPECT_EQ(a.virtualKey, quint32('A'));
+    EXPECT_FALSE(a.shift);
+    const platform::KeyForChar bang = keyboard.CharToKey(U'!');
+    EXPECT_TRUE(bang.found);
+    EXPECT_EQ(bang.virtualKey, quint32('1'));
+    EXPECT_TRUE(bang.shift);
+    const platform::KeyForChar colon = keyboard.CharToKey(U':');
+    EXPECT_EQ(colon.virtualKey, 0xBAu);
+    EXPECT_TRUE(colon.shift);
+    EXPECT_FALSE(keyboard.CharToKey(U'\u20AC').found);
+    EXPECT_NE(keyboard.VirtualKeyToScanCode(vk::Shift), 0u);
+    EXPECT_EQ(keyboard.VirtualKeyToScanCode(0xFF), 0u);
+}
+
+TEST_F(X11Typing, UnmappedCharacterBindingIsUndone) {
+    Expect(QStringLiteral("é"), QStringLiteral("é"));
+    EXPECT_TRUE(keyboard.CharToKey(U'é').found);  // still bound for the next one
+    keyboard.RestoreSpareKeycodes();
+    EXPECT_FALSE(keyboard.CharToKey(U'é').found);
+}
+
+// ---- hotkeys --------------------------------------------------------------------------------
+
+class X11HotkeyTest : public X11Typing {
+  protected:
+    void SetUp() override {
+        X11Typing::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        hotkeys.SetHandler([this](quint16 id) { fired << id; });
+    }
+    platform::X11Hotkeys hotkeys;
+    QList<quint16> fired;
+};
+
+TEST_F(X11HotkeyTest, GrabbedKeyGoesToTheHandlerAndTheRestToTheFocus) {
+    ASSERT_TRUE(hotkeys.Register(0xC001, ModShift, 'K'));
+    sender.SendKeyString(QStringLiteral("aKb"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fired.isEmpty() && edit.text() == "ab"; }, kWaitMs))
+        << edit.text().toStdString();
+    EXPECT_EQ(fired, QList<quint16>({0xC001}));
+
+    // With Caps Lock on, the combination still arrives.
+    keyboard.InjectKey(0x14, true);
+    keyboard.InjectKey(0x14, false);
+    sender.SendKeyString(QStringLiteral("K"));
+    const bool again = QTest::qWaitFor([&] { return fired.size() == 2; }, kWaitMs);
+    keyboard.InjectKey(0x14, true);
+    keyboard.InjectKey(0x14, false);
+    EXPECT_TRUE(again);
+
+    hotkeys.Unregister(0xC001);
+    Expect(QStringLiteral("K"), QStringLiteral("abK"));
+    EXPECT_EQ(fired.size(), 2);
+}
+
+TEST_F(X11HotkeyTest, ModifierCombinationsAndNumLock) {
+    ASSERT_TRUE(hotkeys.Register(0xC002, ModControl | ModAlt, 'J'));
+    ASSERT_TRUE(hotkeys.Register(0xC003, 0, 0x77));                     // F8
+    sender.SendKeyString(QStringLiteral("\u00FC\u00FEj\u00FF\u00FD"));  // Ctrl+Alt+J
+    sender.SendKeyString(QStringLiteral("\u00EB"));                     // F8
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired.size() == 2; }, kWaitMs));
+    EXPECT_EQ(fired, QList<quint16>({0xC002, 0xC003}));
+
+    keyboard.InjectKey(0x90, true);  // NumLock on
+    keyboard.InjectKey(0x90, false);
+    sender.SendKeyString(QStringLiteral("\u00EB"));
+    const bool withNumLock = QTest::qWaitFor([&] { return fired.size() == 3; }, kWaitMs);
+    keyboard.InjectKey(0x90, true);
+    keyboard.InjectKey(0x90, false);
+    EXPECT_TRUE(withNumLock);
+    EXPECT_TRUE(edit.text().isEmpty());
+}
+
+// Another X client, holding a grab of its own.
+class OtherClient {
+  public:
+    OtherClient() : c_(xcb_connect(nullptr, nullptr)) {}
+    ~OtherClient() { xcb_disconnect(c_); }
+    bool Grab(quint8 keycode, quint16 modifiers) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        xcb_generic_error_t* error =
+            xcb_request_check(c_, xcb_grab_key_checked(c_, 1, root, modifiers, keycode,
+                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        std::free(error);
+        return error == nullptr;
+    }
+
+  private:
+    xcb_connection_t* c_;
+};
+
+TEST_F(X11HotkeyTest, CombinationHeldElsewhereIsRefused) {
+    const quint8 keycode = quint8(keyboard.VirtualKeyToScanCode('L'));
+    ASSERT_NE(keycode, 0);
+    {
+        OtherClient other;
+        ASSERT_TRUE(other.Grab(keycode, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+        EXPECT_FALSE(hotkeys.Register(0xC004, ModControl | ModAlt, 'L'));
+        // Other combinations of the key stay free.
+        EXPECT_TRUE(hotkeys.Register(0xC005, ModControl, 'L'));
+    }
+    // Once the other client is gone, nothing of the refused attempt is in the way.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hotkeys.Register(0xC004, ModControl | ModAlt, 'L'); },
+                                kWaitMs));
+    // The same keys under a second id of ours are refused too.
+    EXPECT_FALSE(hotkeys.Register(0xC006, ModControl | ModAlt, 'L'));
+    sender.SendKeyString(QStringLiteral("\u00FC\u00FEl\u00FF\u00FD"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fired.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(fired, QList<quint16>({0xC004}));
+}
+
+TEST_F(X11HotkeyTest, KeyTheKeymapLacksIsRefused) {
+    EXPECT_FALSE(hotkeys.Register(0xC007, ModControl, 0xFF));
+}
+
+}  // namespace
