@@ -221,6 +221,10 @@ void TClipStore::Open(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open16(path.utf16(), &db);  // an open that failed reports at the first statement
     db_ = db;
+    // Write-ahead logging keeps the file consistent while each statement commits on its own
+    // without three disk flushes per commit; a crash loses at most the latest commits.
+    Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    Execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
     for (const QString& statement : SchemaStatements()) {
         Execute(statement);
     }
@@ -248,6 +252,7 @@ sqlite3* TClipStore::BlobConnection() {
             sqlite3_close_v2(db);
             throw EStoreError(code, message);
         }
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         blobDb_ = db;
     }
     return blobDb_;

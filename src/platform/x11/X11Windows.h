@@ -1,31 +1,50 @@
 #pragma once
+// Window queries and activation through EWMH/ICCCM properties on Qt's X connection. Window
+// ids are X window ids (a Qt window's winId()); for managed windows that is the client window,
+// not the window manager's frame. Without X every query answers "no window".
+
 #include "platform/Platform.h"
 
 namespace platform {
 
-// Window queries through EWMH are not wired up yet: every query answers "no window".
 class X11Windows : public IWindows {
-public:
-    WinId Foreground() override { return 0; }
-    bool SetForeground(WinId) override { return false; }
-    void RaiseWithoutMove(WinId) override {}
-    bool IsMinimised(WinId) override { return false; }
-    void Restore(WinId) override {}
-    void Show(WinId) override {}
-    void Hide(WinId) override {}
+  public:
+    // _NET_ACTIVE_WINDOW; without an EWMH window manager, the window holding the input focus.
+    WinId Foreground() override;
+    // Asks the window manager to activate the window (as a pager would) and raises it, then
+    // waits up to half a second until it is the active window, so that keys sent next reach
+    // it. False when it did not become active in that time.
+    bool SetForeground(WinId w) override;
+    void RaiseWithoutMove(WinId w) override;
+    bool IsMinimised(WinId w) override;
+    void Restore(WinId w) override;
+    void Show(WinId w) override;
+    void Hide(WinId w) override;
+    // X has no thread owning a window nor shared input state: 0, and attaching always works.
     quint64 ThreadOf(WinId) override { return 0; }
-    bool AttachInput(quint64, quint64, bool) override { return false; }
+    bool AttachInput(quint64, quint64, bool) override { return true; }
+    // No caret position through plain X11 (an accessibility bridge would be needed): nullopt,
+    // which makes callers fall back to the mouse pointer.
     std::optional<QPoint> CaretPosition() override { return std::nullopt; }
-    WinId FocusWindow() override { return 0; }
-    QRect Rect(WinId) override { return {}; }
-    QString Text(WinId) override { return {}; }
-    QString ClassName(WinId) override { return {}; }
-    WinId Parent(WinId) override { return 0; }
-    bool IsVisible(WinId) override { return false; }
-    std::vector<WinId> TopLevelWindows() override { return {}; }
-    std::vector<WinId> Descendants(WinId) override { return {}; }
-    qint64 ProcessOf(WinId) override { return 0; }
-    QString ExecutablePath(WinId) override { return {}; }
+    WinId FocusWindow() override;
+    // Outer rectangle in root coordinates, the frame included when the manager reports it.
+    QRect Rect(WinId w) override;
+    // _NET_WM_NAME, else WM_NAME.
+    QString Text(WinId w) override;
+    // The class part of WM_CLASS.
+    QString ClassName(WinId w) override;
+    // The owner (WM_TRANSIENT_FOR) of a managed window, else the parent below the root.
+    WinId Parent(WinId w) override;
+    // Mapped, or managed and merely minimised (as a minimised window still counts as visible).
+    bool IsVisible(WinId w) override;
+    // Managed windows top of the stack first; without a manager, the root's children.
+    std::vector<WinId> TopLevelWindows() override;
+    // Every window below `w`, depth first, upper windows first.
+    std::vector<WinId> Descendants(WinId w) override;
+    // _NET_WM_PID; 0 when missing or when the window belongs to another machine.
+    qint64 ProcessOf(WinId w) override;
+    // /proc/<pid>/exe of ProcessOf; empty when unknown.
+    QString ExecutablePath(WinId w) override;
 };
 
 }  // namespace platform

@@ -26,7 +26,7 @@ class X11Typing : public ::testing::Test {
     // Types `keys` into the line edit and waits until it shows `expected`.
     void Expect(const QString& keys, const QString& expected) {
         sender.SendKeyString(keys);
-        QTest::qWaitFor([&] { return edit.text() == expected; }, kWaitMs);
+        (void)QTest::qWaitFor([&] { return edit.text() == expected; }, kWaitMs);
         EXPECT_EQ(edit.text(), expected) << keys.toStdString();
     }
 
@@ -38,8 +38,9 @@ class X11Typing : public ::testing::Test {
 };
 
 TEST_F(X11Typing, TypesTextWithCapitalsPunctuationAndUnmappedCharacters) {
-    // é and € are not on the default keymap of a bare X server.
-    const QString text = QStringLiteral("Hello, World! {x_y} <a|b> ~`$%^&*()\"'?/ é€ Ωß 123");
+    // €, ß and Ω are not on the default keymap of a bare X server. (é cannot be typed through
+    // a keystroke string: its code stands for F6.)
+    const QString text = QStringLiteral("Hello, World! {x_y} <a|b> ~`$%^&*()\"'?/ €ßΩ 123");
     Expect(text, text);
 }
 
@@ -68,11 +69,20 @@ TEST_F(X11Typing, CharacterKeysOfTheCurrentKeymap) {
     EXPECT_EQ(keyboard.VirtualKeyToScanCode(0xFF), 0u);
 }
 
-TEST_F(X11Typing, UnmappedCharacterBindingIsUndone) {
-    Expect(QStringLiteral("é"), QStringLiteral("é"));
-    EXPECT_TRUE(keyboard.CharToKey(U'é').found);  // still bound for the next one
+TEST_F(X11Typing, UnmappedCharactersThroughTemporaryKeys) {
+    ASSERT_FALSE(keyboard.CharToKey(U'é').found);
+    keyboard.InjectUnmappedChar(U'é');
+    keyboard.InjectUnmappedChar(U'€');
+    keyboard.InjectUnmappedChar(U'é');
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.text() == QStringLiteral("é€é"); }, kWaitMs))
+        << edit.text().toStdString();
+    // Still bound, so the next one goes out as an ordinary key; undone on request.
+    const platform::KeyForChar bound = keyboard.CharToKey(U'é');
+    EXPECT_TRUE(bound.found);
+    EXPECT_FALSE(bound.shift);
     keyboard.RestoreSpareKeycodes();
     EXPECT_FALSE(keyboard.CharToKey(U'é').found);
+    EXPECT_FALSE(keyboard.CharToKey(U'€').found);
 }
 
 // ---- hotkeys --------------------------------------------------------------------------------
@@ -96,18 +106,29 @@ TEST_F(X11HotkeyTest, GrabbedKeyGoesToTheHandlerAndTheRestToTheFocus) {
         << edit.text().toStdString();
     EXPECT_EQ(fired, QList<quint16>({0xC001}));
 
+    // While the hotkey's key is still held, what is typed in answer reaches the focus.
+    keyboard.InjectKey(vk::Shift, true);
+    keyboard.InjectKey('K', true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired.size() == 2; }, kWaitMs));
+    keyboard.InjectKey(vk::Shift, false);
+    sender.SendKeyString(QStringLiteral("x"));
+    const bool typedWhileHeld = QTest::qWaitFor([&] { return edit.text() == "abx"; }, kWaitMs);
+    keyboard.InjectKey('K', false);
+    EXPECT_TRUE(typedWhileHeld) << edit.text().toStdString();
+    edit.clear();
+
     // With Caps Lock on, the combination still arrives.
     keyboard.InjectKey(0x14, true);
     keyboard.InjectKey(0x14, false);
     sender.SendKeyString(QStringLiteral("K"));
-    const bool again = QTest::qWaitFor([&] { return fired.size() == 2; }, kWaitMs);
+    const bool again = QTest::qWaitFor([&] { return fired.size() == 3; }, kWaitMs);
     keyboard.InjectKey(0x14, true);
     keyboard.InjectKey(0x14, false);
     EXPECT_TRUE(again);
 
     hotkeys.Unregister(0xC001);
-    Expect(QStringLiteral("K"), QStringLiteral("abK"));
-    EXPECT_EQ(fired.size(), 2);
+    Expect(QStringLiteral("K"), QStringLiteral("K"));
+    EXPECT_EQ(fired.size(), 3);
 }
 
 TEST_F(X11HotkeyTest, ModifierCombinationsAndNumLock) {

@@ -14,6 +14,10 @@
         ASSERT_NE(platform::x11::Connection(), nullptr) << "Qt is not on xcb"; \
     } while (false)
 
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace x11test {
 
 constexpr int kWaitMs = 5000;

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "paste/SendKeys.h"
+#include "platform/fake/FakePlatform.h"
+
+namespace {
+
+using platform::FakeKeyboard;
+using platform::FakeMessages;
+using platform::KeyForChar;
+
+struct KeysCase {
+    const char* name;
+    QString keys;
+    QStringList events;
+};
+
+void PrintTo(const KeysCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SendKeysTable : public ::testing::TestWithParam<KeysCase> {};
+
+TEST_P(SendKeysTable, InjectsExactly) {
+    FakeKeyboard keyboard;
+    // A layout whose section sign needs Shift, Ctrl and Alt at once.
+    keyboard.layout[U'§'] = KeyForChar{true, 0x33, true, true, true};
+    FakeMessages messages;
+    TSendKeys(keyboard, messages).SendKeyString(GetParam().keys);
+    EXPECT_EQ(keyboard.events, GetParam().events);
+}
+
+QStringList Strokes(std::initializer_list<int> keys) {
+    QStringList events;
+    for (int k : keys)
+        events << QStringLiteral("down %1").arg(k) << QStringLiteral("up %1").arg(k);
+    return events;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Alphabet, SendKeysTable,
+    ::testing::Values(
+        KeysCase{
+            "Paste", QStringLiteral("\u00FCv\u00FD"), {"down 17", "down 86", "up 86", "up 17"}},
+        KeysCase{"AltUpThenPaste",
+                 QStringLiteral("\u00FF\u00FCv\u00FD"),
+                 {"up 18", "down 17", "down 86", "up 86", "up 17"}},
+        KeysCase{"CapitalGetsShift", QStringLiteral("A"), {"down 16", "down 65", "up 65", "up 16"}},
+        KeysCase{"SmallLetterAlone", QStringLiteral("a"), {"down 65", "up 65"}},
+        KeysCase{"HeldShiftAddsNothing",
+                 QStringLiteral("\u00FAa\u00FB"),
+                 {"down 16", "down 65", "up 65", "up 16"}},
+        KeysCase{"HeldCtrlSuppressesLayoutModifiers",
+                 QStringLiteral("\u00FCA"),
+                 {"down 17", "down 65", "up 65"}},
+        KeysCase{"ModifierOrder",
+                 QStringLiteral("§"),
+                 {"down 16", "down 17", "down 18", "down 51", "up 51", "up 18", "up 17", "up 16"}},
+        // Releasing Shift clears the hold although Ctrl stays down: A gets its Shift again.
+        KeysCase{"OtherReleaseClearsHold",
+                 QStringLiteral("\u00FC\u00FBA"),
+                 {"down 17", "up 16", "down 16", "down 65", "up 65", "up 16"}},
+        KeysCase{"CrLf", QStringLiteral("\r\n"), Strokes({13, 10})},
+        KeysCase{"ControlCodes", QStringLiteral("\b\t\x1B"), Strokes({8, 9, 27})},
+        KeysCase{"FunctionKeys", QStringLiteral("\u00E4\u00E9\u00EF"), Strokes({112, 117, 123})},
+        KeysCase{"CursorBand", QStringLiteral("ðñòóôõö÷øù"),
+                 Strokes({36, 35, 38, 40, 37, 39, 33, 34, 45, 46})},
+        KeysCase{"HeldShiftAroundCursorKey",
+                 QStringLiteral("\u00FA\u00F1\u00FB"),
+                 {"down 16", "down 35", "up 35", "up 16"}},
+        KeysCase{"Empty", QString(), {}},
+        KeysCase{"UnmappedLatin1", QStringLiteral("ß"), {"char ß"}},
+        KeysCase{"BeyondLatin1", QStringLiteral("x€"), {"down 88", "up 88", "char €"}},
+        KeysCase{"SurrogatePairIsOneCharacter", QStringLiteral("😀"), {"char 😀"}},
+        KeysCase{"LoneSurrogateSkipped",
+                 QString(QChar(0xD800)) + QStringLiteral("a"),
+                 {"down 65", "up 65"}},
+        KeysCase{"UnprintableWithoutKeySkipped", QStringLiteral("\u0085\u007F"), {}}));
+
+TEST(SendKeys, LetsMessagesRunAfterEveryCharacter) {
+    FakeKeyboard keyboard;
+    FakeMessages messages;
+    TSendKeys sender(keyboard, messages);
+    sender.SendKeyString(QStringLiteral("\u00FCv\u00FDab"));
+    EXPECT_EQ(messages.calls, 5);
+    sender.SendKeyString(QString());
+    EXPECT_EQ(messages.calls, 5);
+}
+
+// A handler running between two keystrokes starts another call and replaces the caller's
+// string: both calls complete, interleaved, each with the text it was given.
+class NestedCall : public platform::IMessages {
+  public:
+    void ProcessPending() override {
+        if (nested_ == nullptr || done_)
+            return;
+        done_ = true;
+        *callerText_ = QStringLiteral("zzz");
+        nested_->SendKeyString(QStringLiteral("1"));
+    }
+    TSendKeys* nested_ = nullptr;
+    QString* callerText_ = nullptr;
+    bool done_ = false;
+};
+
+TEST(SendKeys, InterleavesWithACallStartedInBetween) {
+    FakeKeyboard keyboard;
+    NestedCall messages;
+    TSendKeys sender(keyboard, messages);
+    QString text = QStringLiteral("ab");
+    messages.nested_ = &sender;
+    messages.callerText_ = &text;
+    sender.SendKeyString(text);
+    EXPECT_EQ(keyboard.events,
+              QStringList({"down 65", "up 65", "down 49", "up 49", "down 66", "up 66"}));
+}
+
+}  // namespace
