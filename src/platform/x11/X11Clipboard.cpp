@@ -1,17 +1,165 @@
 #include "X11Clipboard.h"
 
+#include <xcb/xproto.h>
+#include <QAbstractNativeEventFilter>
+#include <QBuffer>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
+#include <QWindow>
+#include <algorithm>
+
+#include "platform/HtmlFormat.h"
+
+// Xlib last: its macros collide with Qt names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace platform {
 
 namespace {
+
+const QStringList kRichTextTypes = {QStringLiteral("text/rtf"), QStringLiteral("text/richtext"),
+                                    QStringLiteral("application/rtf")};
+const QStringList kMetafileTypes = {QStringLiteral("image/emf"), QStringLiteral("image/x-emf")};
+const QString kUtf8Text = QStringLiteral("text/plain;charset=utf-8");
+const QString kUriList = QStringLiteral("text/uri-list");
+const QString kHtml = QStringLiteral("text/html");
+const QString kFirefoxSource = QStringLiteral("text/x-moz-url-priv");
+const QString kChromiumSource = QStringLiteral("chromium/x-source-url");
+const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
+const QString kGnomeFiles = QStringLiteral("x-special/gnome-copied-files");
+
 const QMimeData* Current() {
     QClipboard* cb = QGuiApplication::clipboard();
     return cb ? cb->mimeData(QClipboard::Clipboard) : nullptr;
 }
+
+// The first of `types` the clipboard offers, or an empty string.
+QString FirstOffered(const QMimeData& md, const QStringList& types) {
+    for (const QString& t : types) {
+        if (md.hasFormat(t)) {
+            return t;
+        }
+    }
+    return {};
+}
+
+QStringList LocalFiles(const QMimeData& md) {
+    QStringList files;
+    if (!md.hasFormat(kUriList)) {
+        return files;
+    }
+    for (const QUrl& url : md.urls()) {
+        if (url.isLocalFile()) {
+            files << url.toLocalFile();
+        }
+    }
+    return files;
+}
+
+// A file manager's copy: a list of local files and nothing richer. Such owners add the paths
+// as plain text too, which must not turn a file copy into a text clip.
+bool IsFileCopy(const QMimeData& md) {
+    if (!md.hasFormat(kUriList)) {
+        return false;
+    }
+    const QList<QUrl> urls = md.urls();
+    return !urls.isEmpty() &&
+           std::all_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
+}
+
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QMimeData* MimeDataFor(const ClipboardWrite& content) {
+    auto* md = new QMimeData;
+    if (content.text) {
+        md->setText(*content.text);
+    }
+    if (content.rtf) {
+        md->setData(QStringLiteral("text/rtf"), *content.rtf);
+    }
+    if (content.bitmap && !content.bitmap->isNull()) {
+        md->setData(QStringLiteral("image/png"), Encoded(*content.bitmap, "PNG"));
+        md->setData(QStringLiteral("image/bmp"), Encoded(*content.bitmap, "BMP"));
+    }
+    if (content.emf) {
+        md->setData(QStringLiteral("image/emf"), *content.emf);
+    }
+    if (content.files) {
+        QList<QUrl> urls;
+        QByteArray gnome = "copy";
+        for (const QString& f : *content.files) {
+            const QUrl url = QUrl::fromLocalFile(f);
+            urls << url;
+            gnome += '\n' + url.toEncoded();
+        }
+        md->setUrls(urls);
+        md->setData(kGnomeFiles, gnome);
+    }
+    return md;
+}
+
+// Notices the property change of one window as the X event passes by.
+class PropertyNotifySeen : public QAbstractNativeEventFilter {
+  public:
+    PropertyNotifySeen(quint32 window, quint32 atom) : window_(window), atom_(atom) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type == "xcb_generic_event_t") {
+            const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+            if ((ev->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+                const auto* pn = static_cast<const xcb_property_notify_event_t*>(message);
+                seen = seen || (pn->window == window_ && pn->atom == atom_);
+            }
+        }
+        return false;  // Qt handles it too: that is the point
+    }
+    bool seen = false;
+
+  private:
+    quint32 window_;
+    quint32 atom_;
+};
+
+Display* XDisplay() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+::Window ClipboardOwner(Display* display) {
+    return XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
+}
+
+// Qt claims the clipboard with the time of the last X event its windows saw. When another
+// program took the clipboard later than that (nothing happened in our windows since, as with
+// a global hotkey), the server ignores the claim while Qt believes it succeeded. A property
+// change on a window of ours brings Qt the server's current time.
+void RefreshServerTime(Display* display) {
+    QWindow stamp;
+    stamp.create();
+    const auto window = static_cast<::Window>(stamp.winId());
+    const Atom atom = XInternAtom(display, "_HOARDWELL_TIMESTAMP", False);
+    PropertyNotifySeen filter(static_cast<quint32>(window), static_cast<quint32>(atom));
+    qGuiApp->installNativeEventFilter(&filter);
+    static const unsigned char kNothing = 0;
+    XChangeProperty(display, window, atom, XA_STRING, 8, PropModeReplace, &kNothing, 0);
+    XFlush(display);
+    QElapsedTimer clock;
+    clock.start();
+    while (!filter.seen && clock.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    }
+    qGuiApp->removeNativeEventFilter(&filter);
+}
+
 }  // namespace
 
 bool X11ClipboardWatch::AddListener(std::function<void()> onChange) {
@@ -32,12 +180,18 @@ void X11ClipboardWatch::RemoveListener() {
 
 bool X11Clipboard::OwnedByUs() const {
     QClipboard* cb = QGuiApplication::clipboard();
-    return cb && cb->ownsClipboard();
+    if (!cb || !cb->ownsClipboard()) {
+        return false;
+    }
+    // Qt also believes in a claim the server ignored; ask the server when we can tell.
+    Display* display =
+        QGuiApplication::platformName() == QLatin1String("xcb") ? XDisplay() : nullptr;
+    return !display || ownerWindow_ == 0 || ClipboardOwner(display) == ownerWindow_;
 }
 
 bool X11Clipboard::MarkedSecret() const {
     const QMimeData* md = Current();
-    return md && md->data(QStringLiteral("x-kde-passwordManagerHint")).trimmed() == "secret";
+    return md && md->hasFormat(kPasswordHint) && md->data(kPasswordHint).trimmed() == "secret";
 }
 
 bool X11Clipboard::HasFormat(ClipFormat format) const {
@@ -47,82 +201,104 @@ bool X11Clipboard::HasFormat(ClipFormat format) const {
     }
     switch (format) {
         case ClipFormat::Text:
-            return md->hasText();
+            return (md->hasText() || md->hasFormat(kUtf8Text)) && !IsFileCopy(*md);
         case ClipFormat::RichText:
-            return md->hasFormat(QStringLiteral("text/rtf"));
+            return !FirstOffered(*md, kRichTextTypes).isEmpty();
         case ClipFormat::Html:
-            return md->hasHtml();
+            return md->hasFormat(kHtml);
         case ClipFormat::Bitmap:
             return md->hasImage();
         case ClipFormat::Metafile:
-            return md->hasFormat(QStringLiteral("image/emf"));
+            return !FirstOffered(*md, kMetafileTypes).isEmpty();
         case ClipFormat::DroppedFiles:
-            return md->hasUrls();
+            return !LocalFiles(*md).isEmpty();
     }
     return false;
 }
 
 QString X11Clipboard::ReadText() const {
     const QMimeData* md = Current();
-    return md ? md->text() : QString();
+    if (!md) {
+        return {};
+    }
+    QString text = md->text();
+    if (text.isEmpty() && md->hasFormat(kUtf8Text)) {
+        text = QString::fromUtf8(md->data(kUtf8Text));
+    }
+    return text;
 }
 
 QByteArray X11Clipboard::ReadRichText() const {
     const QMimeData* md = Current();
-    return md ? md->data(QStringLiteral("text/rtf")) : QByteArray();
+    if (!md) {
+        return {};
+    }
+    const QString type = FirstOffered(*md, kRichTextTypes);
+    return type.isEmpty() ? QByteArray() : md->data(type);
 }
 
 QByteArray X11Clipboard::ReadHtmlFormat() const {
     const QMimeData* md = Current();
-    return md ? md->html().toUtf8() : QByteArray();
+    if (!md || !md->hasFormat(kHtml)) {
+        return {};
+    }
+    const QByteArray html = md->data(kHtml);
+    if (html.isEmpty()) {
+        return {};  // offered but not delivered
+    }
+    QString source;
+    if (md->hasFormat(kFirefoxSource)) {
+        source = DecodeSourceAddress(md->data(kFirefoxSource));
+    }
+    if (source.isEmpty() && md->hasFormat(kChromiumSource)) {
+        source = DecodeSourceAddress(md->data(kChromiumSource));
+    }
+    return BuildHtmlFormat(DecodeHtmlOffer(html), source);
 }
 
 QImage X11Clipboard::ReadBitmap() const {
     const QMimeData* md = Current();
-    return md ? qvariant_cast<QImage>(md->imageData()) : QImage();
+    return md && md->hasImage() ? qvariant_cast<QImage>(md->imageData()) : QImage();
 }
 
 QByteArray X11Clipboard::ReadMetafile() const {
     const QMimeData* md = Current();
-    return md ? md->data(QStringLiteral("image/emf")) : QByteArray();
+    if (!md) {
+        return {};
+    }
+    const QString type = FirstOffered(*md, kMetafileTypes);
+    return type.isEmpty() ? QByteArray() : md->data(type);
 }
 
 QStringList X11Clipboard::ReadDroppedFiles() const {
-    QStringList files;
     const QMimeData* md = Current();
-    if (!md) {
-        return files;
-    }
-    for (const QUrl& url : md->urls()) {
-        if (url.isLocalFile()) {
-            files << url.toLocalFile();
-        }
-    }
-    return files;
+    return md ? LocalFiles(*md) : QStringList();
 }
 
 void X11Clipboard::Write(const ClipboardWrite& content) {
-    auto* md = new QMimeData;
-    if (content.text) {
-        md->setText(*content.text);
+    QClipboard* cb = QGuiApplication::clipboard();
+    Display* display =
+        QGuiApplication::platformName() == QLatin1String("xcb") ? XDisplay() : nullptr;
+    if (!display) {
+        cb->setMimeData(MimeDataFor(content), QClipboard::Clipboard);
+        return;
     }
-    if (content.rtf) {
-        md->setData(QStringLiteral("text/rtf"), *content.rtf);
+    const ::Window before = ClipboardOwner(display);
+    cb->setMimeData(MimeDataFor(content), QClipboard::Clipboard);
+    ::Window after = ClipboardOwner(display);
+    if (after != before && after != 0) {
+        ownerWindow_ = after;
+        return;
     }
-    if (content.bitmap) {
-        md->setImageData(*content.bitmap);
+    if (after != 0 && after == ownerWindow_) {
+        return;  // it was ours already
     }
-    if (content.emf) {
-        md->setData(QStringLiteral("image/emf"), *content.emf);
+    RefreshServerTime(display);
+    cb->setMimeData(MimeDataFor(content), QClipboard::Clipboard);
+    after = ClipboardOwner(display);
+    if (after != before && after != 0) {
+        ownerWindow_ = after;
     }
-    if (content.files) {
-        QList<QUrl> urls;
-        for (const QString& f : *content.files) {
-            urls << QUrl::fromLocalFile(f);
-        }
-        md->setUrls(urls);
-    }
-    QGuiApplication::clipboard()->setMimeData(md, QClipboard::Clipboard);
 }
 
 }  // namespace platform

@@ -7,18 +7,18 @@ namespace platform {
 
 // Listener mode only: QClipboard reports every change of the CLIPBOARD selection (XFixes).
 class X11ClipboardWatch : public IClipboardWatch {
-public:
+  public:
     bool AddListener(std::function<void()> onChange) override;
     bool JoinViewerChain(std::function<void()>) override { return false; }
     void LeaveViewerChain() override {}
     void RemoveListener() override;
 
-private:
+  private:
     QMetaObject::Connection connection_;
 };
 
 class X11Clipboard : public IClipboard {
-public:
+  public:
     bool OwnedByUs() const override;
     bool MarkedSecret() const override;
     bool HasFormat(ClipFormat format) const override;
@@ -29,6 +29,10 @@ public:
     QByteArray ReadMetafile() const override;
     QStringList ReadDroppedFiles() const override;
     void Write(const ClipboardWrite& content) override;
+
+  private:
+    // The X window Qt claims the clipboard with, once a claim is known to have worked.
+    quint64 ownerWindow_ = 0;
 };
 
 }  // namespace platform

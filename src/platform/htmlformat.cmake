@@ -1,0 +1,3 @@
+# The "HTML Format" block helpers are plain functions every platform shares.
+target_sources(hoardwell_platform PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/HtmlFormat.cpp ${CMAKE_CURRENT_LIST_DIR}/HtmlFormat.h)
