@@ -1,0 +1,1469 @@
+#include "RtfParser.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace rtf::detail {
+
+enum class TParser::EWord : std::uint8_t {
+    Unknown,
+    // Destinations: may follow \*.
+    Fonttbl,
+    Colortbl,
+    SkipDest,
+    Pict,
+    Shppict,
+    Listtable,
+    List,
+    Listlevel,
+    Leveltext,
+    Listoverridetable,
+    Listoverride,
+    Pn,
+    Pntxtb,
+    Pntxta,
+    Field,
+    Fldinst,
+    Fldrslt,
+    Upr,
+    Ud,
+    LastDestination = Ud,
+    // Document.
+    Ansi,
+    Mac,
+    Pc,
+    Pca,
+    Ansicpg,
+    Deff,
+    Uc,
+    U,
+    // Special characters and breaks.
+    Par,
+    Row,
+    Cell,
+    Line,
+    Tab,
+    Emdash,
+    Endash,
+    Bullet,
+    Lquote,
+    Rquote,
+    Ldblquote,
+    Rdblquote,
+    Emspace,
+    Enspace,
+    Qmspace,
+    Zwj,
+    Zwnj,
+    Zwbo,
+    Zwnbo,
+    Ltrmark,
+    Rtlmark,
+    // Character formatting.
+    Plain,
+    F,
+    Fs,
+    B,
+    I,
+    Strike,
+    V,
+    Ul,
+    Uld,
+    Uldash,
+    Uldashd,
+    Uldashdd,
+    Ulwave,
+    Ulnone,
+    Cf,
+    Cb,
+    Super,
+    Sub,
+    Nosupersub,
+    // Paragraph formatting.
+    Pard,
+    Ql,
+    Qr,
+    Qc,
+    Qj,
+    Li,
+    Ri,
+    Fi,
+    Sb,
+    Sa,
+    Ls,
+    Ilvl,
+    // Tables.
+    Fcharset,
+    Cpg,
+    Red,
+    Green,
+    Blue,
+    Pngblip,
+    Jpegblip,
+    Picwgoal,
+    Pichgoal,
+    Picscalex,
+    Picscaley,
+    Listid,
+    Levelnfc,
+    Pnlvlblt,
+    Pnlvlbody,
+    Pnlvlcont,
+    Pnlvl,
+    Pndec,
+    Pnucltr,
+    Pnlcltr,
+    Pnucrm,
+    Pnlcrm,
+};
+
+namespace {
+
+// Bytes that end a run of literal text.
+constexpr std::array<bool, 256> MakeSpecial() {
+    std::array<bool, 256> t{};
+    t['\\'] = t['{'] = t['}'] = t['\r'] = t['\n'] = t['\t'] = t[0] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kSpecial = MakeSpecial();
+
+bool IsAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+int ClampTwips(int v) {
+    return std::clamp(v, -kMaxTwips, kMaxTwips);
+}
+
+EListStyle BulletStyle(QStringView text) {
+    for (QChar c : text) {
+        switch (c.unicode()) {
+            case 'o':
+            case 0x25E6:
+            case 0x25CB:
+            case 0xF06F:
+                return EListStyle::Circle;
+            case 0x25AA:
+            case 0x25A0:
+            case 0x00A7:
+            case 0xF0A7:
+                return EListStyle::Square;
+            default:
+                if (c.unicode() > 0x20) {
+                    return EListStyle::Disc;
+                }
+        }
+    }
+    return EListStyle::Disc;
+}
+
+EListStyle StyleForNfc(int nfc, QStringView levelText) {
+    switch (nfc) {
+        case 0:
+            return EListStyle::Decimal;
+        case 1:
+            return EListStyle::UpperRoman;
+        case 2:
+            return EListStyle::LowerRoman;
+        case 3:
+            return EListStyle::UpperAlpha;
+        case 4:
+            return EListStyle::LowerAlpha;
+        case 23:
+            // The first character of \leveltext is its length.
+            return BulletStyle(levelText.size() > 1 ? levelText.mid(1) : levelText);
+        case 255:
+            return EListStyle::None;
+        default:
+            return EListStyle::Decimal;
+    }
+}
+
+template <typename W>
+const std::vector<std::pair<std::string_view, W>>& WordTable() {
+    static const std::vector<std::pair<std::string_view, W>> table = [] {
+        std::vector<std::pair<std::string_view, W>> t = {
+            {"fonttbl", W::Fonttbl},
+            {"colortbl", W::Colortbl},
+            {"stylesheet", W::SkipDest},
+            {"info", W::SkipDest},
+            {"header", W::SkipDest},
+            {"headerl", W::SkipDest},
+            {"headerr", W::SkipDest},
+            {"headerf", W::SkipDest},
+            {"footer", W::SkipDest},
+            {"footerl", W::SkipDest},
+            {"footerr", W::SkipDest},
+            {"footerf", W::SkipDest},
+            {"footnote", W::SkipDest},
+            {"ftnsep", W::SkipDest},
+            {"ftnsepc", W::SkipDest},
+            {"ftncn", W::SkipDest},
+            {"aftnsep", W::SkipDest},
+            {"aftnsepc", W::SkipDest},
+            {"aftncn", W::SkipDest},
+            {"annotation", W::SkipDest},
+            {"atnid", W::SkipDest},
+            {"atnauthor", W::SkipDest},
+            {"pntext", W::SkipDest},
+            {"listtext", W::SkipDest},
+            {"listname", W::SkipDest},
+            {"levelnumbers", W::SkipDest},
+            {"nonshppict", W::SkipDest},
+            {"xe", W::SkipDest},
+            {"tc", W::SkipDest},
+            {"txe", W::SkipDest},
+            {"rxe", W::SkipDest},
+            {"datafield", W::SkipDest},
+            {"private", W::SkipDest},
+            {"revtbl", W::SkipDest},
+            {"filetbl", W::SkipDest},
+            {"template", W::SkipDest},
+            {"objdata", W::SkipDest},
+            {"themedata", W::SkipDest},
+            {"pict", W::Pict},
+            {"shppict", W::Shppict},
+            {"listtable", W::Listtable},
+            {"list", W::List},
+            {"listlevel", W::Listlevel},
+            {"leveltext", W::Leveltext},
+            {"listoverridetable", W::Listoverridetable},
+            {"listoverride", W::Listoverride},
+            {"pn", W::Pn},
+            {"pntxtb", W::Pntxtb},
+            {"pntxta", W::Pntxta},
+            {"field", W::Field},
+            {"fldinst", W::Fldinst},
+            {"fldrslt", W::Fldrslt},
+            {"upr", W::Upr},
+            {"ud", W::Ud},
+            {"ansi", W::Ansi},
+            {"mac", W::Mac},
+            {"pc", W::Pc},
+            {"pca", W::Pca},
+            {"ansicpg", W::Ansicpg},
+            {"deff", W::Deff},
+            {"uc", W::Uc},
+            {"u", W::U},
+            {"par", W::Par},
+            {"sect", W::Par},
+            {"page", W::Par},
+            {"row", W::Row},
+            {"nestrow", W::Row},
+            {"cell", W::Cell},
+            {"nestcell", W::Cell},
+            {"line", W::Line},
+            {"tab", W::Tab},
+            {"emdash", W::Emdash},
+            {"endash", W::Endash},
+            {"bullet", W::Bullet},
+            {"lquote", W::Lquote},
+            {"rquote", W::Rquote},
+            {"ldblquote", W::Ldblquote},
+            {"rdblquote", W::Rdblquote},
+            {"emspace", W::Emspace},
+            {"enspace", W::Enspace},
+            {"qmspace", W::Qmspace},
+            {"zwj", W::Zwj},
+            {"zwnj", W::Zwnj},
+            {"zwbo", W::Zwbo},
+            {"zwnbo", W::Zwnbo},
+            {"ltrmark", W::Ltrmark},
+            {"rtlmark", W::Rtlmark},
+            {"plain", W::Plain},
+            {"f", W::F},
+            {"fs", W::Fs},
+            {"b", W::B},
+            {"i", W::I},
+            {"strike", W::Strike},
+            {"striked", W::Strike},
+            {"v", W::V},
+            {"ul", W::Ul},
+            {"uldb", W::Ul},
+            {"ulth", W::Ul},
+            {"ulw", W::Ul},
+            {"uld", W::Uld},
+            {"ulthd", W::Uld},
+            {"uldash", W::Uldash},
+            {"ulthdash", W::Uldash},
+            {"ulldash", W::Uldash},
+            {"uldashd", W::Uldashd},
+            {"ulthdashd", W::Uldashd},
+            {"uldashdd", W::Uldashdd},
+            {"ulthdashdd", W::Uldashdd},
+            {"ulwave", W::Ulwave},
+            {"ulhwave", W::Ulwave},
+            {"ululdbwave", W::Ulwave},
+            {"ulnone", W::Ulnone},
+            {"cf", W::Cf},
+            {"cb", W::Cb},
+            {"highlight", W::Cb},
+            {"chcbpat", W::Cb},
+            {"super", W::Super},
+            {"sub", W::Sub},
+            {"nosupersub", W::Nosupersub},
+            {"pard", W::Pard},
+            {"ql", W::Ql},
+            {"qr", W::Qr},
+            {"qc", W::Qc},
+            {"qj", W::Qj},
+            {"qd", W::Qj},
+            {"li", W::Li},
+            {"lin", W::Li},
+            {"ri", W::Ri},
+            {"rin", W::Ri},
+            {"fi", W::Fi},
+            {"sb", W::Sb},
+            {"sa", W::Sa},
+            {"ls", W::Ls},
+            {"ilvl", W::Ilvl},
+            {"fcharset", W::Fcharset},
+            {"cpg", W::Cpg},
+            {"red", W::Red},
+            {"green", W::Green},
+            {"blue", W::Blue},
+            {"pngblip", W::Pngblip},
+            {"jpegblip", W::Jpegblip},
+            {"picwgoal", W::Picwgoal},
+            {"pichgoal", W::Pichgoal},
+            {"picscalex", W::Picscalex},
+            {"picscaley", W::Picscaley},
+            {"listid", W::Listid},
+            {"levelnfc", W::Levelnfc},
+            {"levelnfcn", W::Levelnfc},
+            {"pnlvlblt", W::Pnlvlblt},
+            {"pnlvlbody", W::Pnlvlbody},
+            {"pnlvlcont", W::Pnlvlcont},
+            {"pnlvl", W::Pnlvl},
+            {"pndec", W::Pndec},
+            {"pnucltr", W::Pnucltr},
+            {"pnlcltr", W::Pnlcltr},
+            {"pnucrm", W::Pnucrm},
+            {"pnlcrm", W::Pnlcrm},
+        };
+        return t;
+    }();
+    return table;
+}
+
+// Control words are looked up for every token, so an open-addressing table replaces a search.
+constexpr size_t kWordSlots = 512;
+
+size_t HashWord(std::string_view name) {
+    size_t h = 2166136261u;
+    for (char c : name) {
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return h;
+}
+
+template <typename W>
+W LookupWord(std::string_view name) {
+    struct TSlot {
+        std::string_view name;
+        W word{};
+    };
+    static const std::vector<TSlot> table = [] {
+        std::vector<TSlot> t(kWordSlots);
+        for (const auto& [n, w] : WordTable<W>()) {
+            size_t i = HashWord(n) % kWordSlots;
+            while (!t[i].name.empty()) {
+                i = (i + 1) % kWordSlots;
+            }
+            t[i] = TSlot{n, w};
+        }
+        return t;
+    }();
+    if (name.empty() || name.size() > 32) {
+        return W{};
+    }
+    for (size_t i = HashWord(name) % kWordSlots;; i = (i + 1) % kWordSlots) {
+        const TSlot& slot = table[i];
+        if (slot.name.empty()) {
+            return W{};
+        }
+        if (slot.name == name) {
+            return slot.word;
+        }
+    }
+}
+
+bool KeepBodyChar(char16_t& c) {
+    if (c < 0x20) {
+        return c == '\t';
+    }
+    switch (c) {
+        case 0x2029:
+            c = 0x2028;
+            return true;
+        case 0xFDD0:
+        case 0xFDD1:
+            return false;
+        case 0xFFFC:
+            c = 0xFFFD;
+            return true;
+        default:
+            return true;
+    }
+}
+
+void FixSurrogates(QString& text) {
+    QChar* d = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (d[i].isSurrogate()) {
+            d[i] = QChar(0xFFFD);
+        }
+    }
+}
+
+}  // namespace
+
+void SanitizeText(QString& text) {
+    qsizetype out = 0;
+    QChar* d = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = d[i].unicode();
+        if (KeepBodyChar(c)) {
+            d[out++] = QChar(c);
+        }
+    }
+    text.truncate(out);
+    FixSurrogates(text);
+}
+
+TParser::TParser(const QByteArray& rtf, ISink& sink, bool plainOnly)
+    : rtf_(rtf), sink_(sink), plainOnly_(plainOnly) {
+    stack_.reserve(64);
+}
+
+void TParser::Run() {
+    const char* p = rtf_.constData();
+    const char* const end = p + rtf_.size();
+    bool finished = false;
+    while (p < end) {
+        const char c = *p;
+        if (c == '{') {
+            OpenGroup();
+            ++p;
+        } else if (c == '}') {
+            ++p;
+            if (overflow_ == 0 && stack_.size() == 1) {
+                CloseGroup();
+                finished = true;
+                break;
+            }
+            CloseGroup();
+        } else if (c == '\\') {
+            ++p;
+            if (p == end) {
+                break;
+            }
+            if (IsAlpha(*p)) {
+                const char* name = p;
+                while (p < end && IsAlpha(*p)) {
+                    ++p;
+                }
+                const int len = static_cast<int>(p - name);
+                bool negative = false;
+                bool hasParam = false;
+                qint64 value = 0;
+                if (p + 1 < end && *p == '-' && IsDigit(p[1])) {
+                    negative = true;
+                    ++p;
+                }
+                while (p < end && IsDigit(*p)) {
+                    hasParam = true;
+                    if (value <= std::numeric_limits<int>::max()) {
+                        value = value * 10 + (*p - '0');
+                    }
+                    ++p;
+                }
+                if (p < end && *p == ' ') {
+                    ++p;
+                }
+                value = std::min<qint64>(value, std::numeric_limits<int>::max());
+                const int param = static_cast<int>(negative ? -value : value);
+                if (len == 3 && std::memcmp(name, "bin", 3) == 0) {
+                    const qsizetype n =
+                        hasParam && param > 0 ? std::min<qsizetype>(param, end - p) : 0;
+                    BinaryData(p, n);
+                    p += n;
+                } else {
+                    ControlWord(name, len, hasParam, param);
+                }
+            } else if (*p == '\'') {
+                ++p;
+                if (end - p >= 2 && HexValue(p[0]) >= 0 && HexValue(p[1]) >= 0) {
+                    EscapedByte(static_cast<char>(HexValue(p[0]) * 16 + HexValue(p[1])));
+                    p += 2;
+                }
+            } else {
+                ControlSymbol(*p);
+                ++p;
+            }
+        } else if (c == '\r' || c == '\n' || c == 0) {
+            ++p;
+        } else if (c == '\t') {
+            ++p;
+            if (!SkipFallback()) {
+                Special('\t');
+            }
+        } else {
+            const char* start = p;
+            while (p < end && !kSpecial[static_cast<unsigned char>(*p)]) {
+                ++p;
+            }
+            LiteralBytes(start, p - start);
+        }
+    }
+    if (!finished) {
+        FinishBody();
+    }
+}
+
+// ---- groups ------------------------------------------------------------------------------
+
+void TParser::OpenGroup() {
+    FlushBytes();
+    star_ = false;
+    fallback_ = 0;
+    if (static_cast<int>(stack_.size()) >= kMaxGroupDepth || overflow_ > 0) {
+        ++overflow_;
+        return;
+    }
+    stack_.push_back(st_);
+    if (st_.dest == EDest::FontTable) {
+        st_.dest = EDest::FontEntry;
+    }
+}
+
+void TParser::CloseGroup() {
+    FlushBytes();
+    star_ = false;
+    fallback_ = 0;
+    if (overflow_ > 0) {
+        --overflow_;
+        return;
+    }
+    if (stack_.empty()) {
+        return;
+    }
+    if (stack_.size() == 1) {
+        FinishBody();
+    }
+    const EDest closing = st_.dest;
+    const bool ends = closing != stack_.back().dest;
+    int fieldLink = 0;
+    EListStyle pnStyle = EListStyle::None;
+    if (ends) {
+        switch (closing) {
+            case EDest::FontEntry:
+            case EDest::FontTable:
+                FinishFont();
+                break;
+            case EDest::Pict:
+                FinishPicture();
+                break;
+            case EDest::ListLevel:
+                if (list_.levels.size() <= kMaxListLevel) {
+                    list_.levels.append(level_);
+                }
+                break;
+            case EDest::List:
+                lists_.insert(list_.id, list_);
+                break;
+            case EDest::ListOverride:
+                listOverride_.insert(overrideLs_, overrideListId_);
+                break;
+            case EDest::FieldInst:
+                fieldLink = FinishFieldInst();
+                break;
+            case EDest::Pn:
+                pnStyle = pnKind_ == EPnKind::Bullet   ? BulletStyle(pnText_)
+                          : pnKind_ == EPnKind::Number ? pnNumber_
+                                                       : EListStyle::None;
+                break;
+            default:
+                break;
+        }
+    }
+    st_ = stack_.back();
+    stack_.pop_back();
+    if (ends && closing == EDest::FieldInst) {
+        st_.fieldLink = fieldLink;
+    }
+    if (ends && closing == EDest::Pn) {
+        st_.para.pnStyle = pnStyle;
+        st_.para.pnLevel = pnLevel_;
+    }
+}
+
+void TParser::EnterDestination(EDest dest) {
+    st_.dest = dest;
+}
+
+// ---- tokens ------------------------------------------------------------------------------
+
+bool TParser::SkipFallback() {
+    if (fallback_ > 0) {
+        --fallback_;
+        return true;
+    }
+    return false;
+}
+
+void TParser::ControlWord(const char* name, int len, bool hasParam, int param) {
+    FlushBytes();
+    if (SkipFallback() || st_.dest == EDest::Skip) {
+        star_ = false;
+        return;
+    }
+    const EWord word = LookupWord<EWord>(std::string_view(name, static_cast<size_t>(len)));
+    if (star_) {
+        star_ = false;
+        if (word == EWord::Unknown || word > EWord::LastDestination) {
+            EnterDestination(EDest::Skip);
+            return;
+        }
+    }
+    if (word != EWord::Unknown) {
+        Word(word, hasParam, param);
+    }
+}
+
+void TParser::ControlSymbol(char c) {
+    FlushBytesIfNotText(c);
+    if (c == '*') {
+        star_ = true;
+        return;
+    }
+    star_ = false;
+    if (SkipFallback() || st_.dest == EDest::Skip) {
+        return;
+    }
+    switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            TextByte(c);
+            break;
+        case '~':
+            Special(0x00A0);
+            break;
+        case '-':
+            Special(0x00AD);
+            break;
+        case '_':
+            Special(0x2011);
+            break;
+        case '\r':
+        case '\n':
+            if (st_.dest == EDest::Body) {
+                EndParagraph();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void TParser::FlushBytesIfNotText(char c) {
+    if (c != '\\' && c != '{' && c != '}') {
+        FlushBytes();
+    }
+}
+
+void TParser::BinaryData(const char* p, qsizetype n) {
+    FlushBytes();
+    star_ = false;
+    if (SkipFallback() || st_.dest != EDest::Pict) {
+        return;
+    }
+    pictNibble_ = -1;
+    pictBytes_ += n;
+    if (!plainOnly_) {
+        pict_.data.append(p, n);
+    }
+}
+
+void TParser::LiteralBytes(const char* p, qsizetype n) {
+    star_ = false;
+    while (fallback_ > 0 && n > 0) {
+        --fallback_;
+        ++p;
+        --n;
+    }
+    if (n == 0) {
+        return;
+    }
+    switch (st_.dest) {
+        case EDest::Body:
+        case EDest::LevelText:
+        case EDest::PnText:
+        case EDest::FieldInst:
+            bytes_.append(p, n);
+            return;
+        case EDest::FontTable:
+        case EDest::FontEntry:
+            for (qsizetype i = 0; i < n; ++i) {
+                if (p[i] == ';') {
+                    FlushBytes();
+                    FinishFont();
+                } else if (fontActive_) {
+                    bytes_.append(p[i]);
+                }
+            }
+            return;
+        case EDest::ColorTable:
+            for (qsizetype i = 0; i < n; ++i) {
+                if (p[i] == ';') {
+                    FinishColour();
+                }
+            }
+            return;
+        case EDest::Pict:
+            for (qsizetype i = 0; i < n; ++i) {
+                const int v = HexValue(p[i]);
+                if (v < 0) {
+                    continue;
+                }
+                if (pictNibble_ < 0) {
+                    pictNibble_ = v;
+                } else {
+                    if (!plainOnly_) {
+                        pict_.data.append(static_cast<char>(pictNibble_ * 16 + v));
+                    }
+                    ++pictBytes_;
+                    pictNibble_ = -1;
+                }
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void TParser::EscapedByte(char b) {
+    star_ = false;
+    if (SkipFallback()) {
+        return;
+    }
+    TextByte(b);
+}
+
+// A byte that is text wherever it stands: no table separator, no hex digit.
+void TParser::TextByte(char b) {
+    switch (st_.dest) {
+        case EDest::Body:
+        case EDest::LevelText:
+        case EDest::PnText:
+        case EDest::FieldInst:
+            bytes_.append(b);
+            return;
+        case EDest::FontTable:
+        case EDest::FontEntry:
+            if (fontActive_) {
+                bytes_.append(b);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void TParser::Unicode(int value) {
+    if (value < 0) {
+        value += 65536;
+    }
+    char16_t units[2];
+    qsizetype n = 0;
+    if (value >= 0 && value <= 0xFFFF) {
+        units[n++] = static_cast<char16_t>(value);
+    } else if (value > 0xFFFF && value <= 0x10FFFF) {
+        units[n++] = QChar::highSurrogate(static_cast<char32_t>(value));
+        units[n++] = QChar::lowSurrogate(static_cast<char32_t>(value));
+    }
+    FlushBytes();
+    if (n > 0) {
+        AppendText(QStringView(units, n));
+    }
+    fallback_ = st_.uc;
+}
+
+void TParser::Special(char16_t c) {
+    FlushBytes();
+    AppendText(QStringView(&c, 1));
+}
+
+// ---- text --------------------------------------------------------------------------------
+
+int TParser::CurrentCodePage() const {
+    switch (st_.dest) {
+        case EDest::FontTable:
+        case EDest::FontEntry:
+            return fontCodePage_ != 0 ? fontCodePage_ : docCodePage_;
+        case EDest::Body: {
+            const TFontEntry* font = Font(st_.chr.font);
+            return font != nullptr && font->codePage != 0 ? font->codePage : docCodePage_;
+        }
+        default:
+            return docCodePage_;
+    }
+}
+
+void TParser::FlushBytes() {
+    if (bytes_.isEmpty()) {
+        return;
+    }
+    scratch_.resize(0);
+    decoder_.Decode(CurrentCodePage(), bytes_.constData(), bytes_.size(), scratch_);
+    bytes_.resize(0);
+    AppendText(scratch_);
+}
+
+void TParser::AppendText(QStringView text) {
+    constexpr qsizetype kMaxSideText = 4096;
+    switch (st_.dest) {
+        case EDest::Body:
+            AppendBody(text);
+            return;
+        case EDest::FontTable:
+        case EDest::FontEntry:
+            if (fontActive_ && fontName_.size() < kMaxSideText) {
+                fontName_ += text;
+            }
+            return;
+        case EDest::LevelText:
+            if (level_.text.size() < kMaxSideText) {
+                level_.text += text;
+            }
+            return;
+        case EDest::PnText:
+            if (pnText_.size() < kMaxSideText) {
+                pnText_ += text;
+            }
+            return;
+        case EDest::FieldInst:
+            if (fieldInst_.size() < kMaxSideText) {
+                fieldInst_ += text;
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void TParser::AppendBody(QStringView text) {
+    if (st_.chr.hidden || text.isEmpty()) {
+        return;
+    }
+    if (!plainOnly_ && !body_.isEmpty() && !(bodyProps_ == st_.chr)) {
+        FlushBody();
+    }
+    if (body_.isEmpty()) {
+        bodyProps_ = st_.chr;
+    }
+    const qsizetype before = body_.size();
+    body_.resize(before + text.size() + 1);
+    QChar* out = body_.data() + before;
+    if (cellPending_) {
+        *out++ = QChar('\t');
+    }
+    for (QChar ch : text) {
+        char16_t c = ch.unicode();
+        if (KeepBodyChar(c)) {
+            *out++ = QChar(c);
+        }
+    }
+    body_.resize(out - body_.constData());
+    if (body_.size() > before) {
+        cellPending_ = false;
+        paraHasContent_ = true;
+    }
+}
+
+void TParser::FlushBody() {
+    if (body_.isEmpty()) {
+        return;
+    }
+    FixSurrogates(body_);
+    sink_.Text(body_, bodyProps_);
+    body_.resize(0);
+}
+
+void TParser::EndParagraph() {
+    FlushBytes();
+    FlushBody();
+    cellPending_ = false;
+    sink_.ParagraphEnd(st_.para, st_.chr);
+    paraHasContent_ = false;
+}
+
+void TParser::FinishBody() {
+    if (bodyFinished_) {
+        return;
+    }
+    bodyFinished_ = true;
+    FlushBytes();
+    FlushBody();
+    if (paraHasContent_) {
+        sink_.ParagraphEnd(st_.para, st_.chr);
+        paraHasContent_ = false;
+    }
+}
+
+// ---- tables ------------------------------------------------------------------------------
+
+void TParser::FinishFont() {
+    if (!fontActive_) {
+        return;
+    }
+    fontActive_ = false;
+    if (!fonts_.contains(fontNumber_)) {
+        fonts_.insert(fontNumber_, TFontEntry{fontName_.trimmed(), fontCodePage_});
+    }
+    fontName_.clear();
+}
+
+void TParser::FinishColour() {
+    colours_.append(colourSet_ ? QColor(red_, green_, blue_) : QColor());
+    red_ = green_ = blue_ = 0;
+    colourSet_ = false;
+}
+
+void TParser::FinishPicture() {
+    if (pict_.blip == EBlip::None || st_.chr.hidden) {
+        return;
+    }
+    if (pictBytes_ == 0) {
+        return;
+    }
+    const auto scale = [](int goal, int percent) {
+        return static_cast<int>(std::min<qint64>(qint64(goal) * percent / 100, kMaxTwips));
+    };
+    pict_.goalWidth = scale(pictGoalW_, pictScaleX_);
+    pict_.goalHeight = scale(pictGoalH_, pictScaleY_);
+    if (cellPending_) {
+        const char16_t tab = '\t';
+        AppendBody(QStringView(&tab, 1));
+    }
+    FlushBody();
+    sink_.Picture(pict_, st_.chr);
+    paraHasContent_ = true;
+}
+
+int TParser::FinishFieldInst() {
+    const QString inst = fieldInst_.trimmed();
+    fieldInst_.clear();
+    if (!inst.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) {
+        return 0;
+    }
+    QString target;
+    QString anchor;
+    bool anchorNext = false;
+    qsizetype i = 9;
+    while (i < inst.size()) {
+        while (i < inst.size() && inst.at(i).isSpace()) {
+            ++i;
+        }
+        if (i >= inst.size()) {
+            break;
+        }
+        QString arg;
+        if (inst.at(i) == u'"') {
+            ++i;
+            while (i < inst.size() && inst.at(i) != u'"') {
+                if (inst.at(i) == u'\\' && i + 1 < inst.size()) {
+                    ++i;
+                }
+                arg += inst.at(i++);
+            }
+            ++i;
+        } else if (inst.at(i) == u'\\') {
+            const QChar sw = i + 1 < inst.size() ? inst.at(i + 1) : QChar();
+            i += 2;
+            anchorNext = sw == u'l';
+            continue;
+        } else {
+            while (i < inst.size() && !inst.at(i).isSpace()) {
+                arg += inst.at(i++);
+            }
+        }
+        if (anchorNext) {
+            anchor = arg;
+            anchorNext = false;
+        } else if (target.isEmpty()) {
+            target = arg;
+        }
+    }
+    if (!anchor.isEmpty()) {
+        target += u'#' + anchor;
+    }
+    if (target.isEmpty()) {
+        return 0;
+    }
+    links_.append(target);
+    return static_cast<int>(links_.size());
+}
+
+const TFontEntry* TParser::Font(int number) const {
+    auto it = fonts_.constFind(number < 0 ? defaultFont_ : number);
+    if (it == fonts_.cend() && number >= 0) {
+        it = fonts_.constFind(defaultFont_);
+    }
+    return it == fonts_.cend() ? nullptr : &it.value();
+}
+
+QColor TParser::Colour(int index) const {
+    return index > 0 && index < colours_.size() ? colours_.at(index) : QColor();
+}
+
+QString TParser::Link(int id) const {
+    return id > 0 ? links_.value(id - 1) : QString();
+}
+
+TListRef TParser::ListFor(const TParaProps& para) const {
+    if (para.listOverride > 0) {
+        const auto over = listOverride_.constFind(para.listOverride);
+        if (over == listOverride_.cend()) {
+            return {};
+        }
+        const auto def = lists_.constFind(over.value());
+        if (def == lists_.cend() || def->levels.isEmpty()) {
+            return {};
+        }
+        const int level = std::clamp(para.listLevel, 0, kMaxListLevel);
+        const TListLevel& lv = def->levels.at(std::min<qsizetype>(level, def->levels.size() - 1));
+        const EListStyle style = StyleForNfc(lv.nfc, lv.text);
+        if (style == EListStyle::None) {
+            return {};
+        }
+        return {para.listOverride, level, style};
+    }
+    if (para.pnStyle != EListStyle::None) {
+        return {-1, para.pnLevel, para.pnStyle};
+    }
+    return {};
+}
+
+// ---- control words -----------------------------------------------------------------------
+
+void TParser::Word(EWord w, bool hasParam, int param) {
+    const bool on = !hasParam || param != 0;
+    TCharProps& chr = st_.chr;
+    TParaProps& para = st_.para;
+    const EDest dest = st_.dest;
+    const bool inFontTable = dest == EDest::FontTable || dest == EDest::FontEntry;
+    switch (w) {
+        case EWord::Fonttbl:
+            EnterDestination(EDest::FontTable);
+            fontActive_ = false;
+            return;
+        case EWord::Colortbl:
+            EnterDestination(EDest::ColorTable);
+            red_ = green_ = blue_ = 0;
+            colourSet_ = false;
+            return;
+        case EWord::SkipDest:
+            EnterDestination(EDest::Skip);
+            return;
+        case EWord::Pict:
+            if (dest != EDest::Body) {
+                EnterDestination(EDest::Skip);
+                return;
+            }
+            EnterDestination(EDest::Pict);
+            pict_ = TPicture{};
+            pictScaleX_ = pictScaleY_ = 100;
+            pictGoalW_ = pictGoalH_ = 0;
+            pictNibble_ = -1;
+            pictBytes_ = 0;
+            return;
+        case EWord::Shppict:
+            return;
+        case EWord::Listtable:
+            EnterDestination(EDest::ListTable);
+            return;
+        case EWord::List:
+            if (dest == EDest::ListTable) {
+                EnterDestination(EDest::List);
+                list_ = TListDef{};
+            }
+            return;
+        case EWord::Listlevel:
+            if (dest == EDest::List) {
+                EnterDestination(EDest::ListLevel);
+                level_ = TListLevel{};
+            }
+            return;
+        case EWord::Leveltext:
+            if (dest == EDest::ListLevel) {
+                EnterDestination(EDest::LevelText);
+                level_.text.clear();
+            } else {
+                EnterDestination(EDest::Skip);
+            }
+            return;
+        case EWord::Listoverridetable:
+            EnterDestination(EDest::ListOverrideTable);
+            return;
+        case EWord::Listoverride:
+            if (dest == EDest::ListOverrideTable) {
+                EnterDestination(EDest::ListOverride);
+                overrideListId_ = overrideLs_ = 0;
+            }
+            return;
+        case EWord::Pn:
+            if (dest != EDest::Body) {
+                EnterDestination(EDest::Skip);
+                return;
+            }
+            EnterDestination(EDest::Pn);
+            pnKind_ = EPnKind::None;
+            pnNumber_ = EListStyle::Decimal;
+            pnLevel_ = 0;
+            pnText_.clear();
+            return;
+        case EWord::Pntxtb:
+        case EWord::Pntxta:
+            EnterDestination(dest == EDest::Pn ? EDest::PnText : EDest::Skip);
+            return;
+        case EWord::Field:
+            st_.fieldLink = 0;
+            return;
+        case EWord::Fldinst:
+            EnterDestination(EDest::FieldInst);
+            fieldInst_.clear();
+            return;
+        case EWord::Fldrslt:
+            chr.link = st_.fieldLink;
+            return;
+        case EWord::Upr:
+            st_.uprOuter = dest;
+            EnterDestination(EDest::Upr);
+            return;
+        case EWord::Ud:
+            if (dest == EDest::Upr) {
+                EnterDestination(st_.uprOuter);
+            }
+            return;
+
+        case EWord::Ansi:
+            docCodePage_ = 1252;
+            return;
+        case EWord::Mac:
+            docCodePage_ = 10000;
+            return;
+        case EWord::Pc:
+            docCodePage_ = 437;
+            return;
+        case EWord::Pca:
+            docCodePage_ = 850;
+            return;
+        case EWord::Ansicpg:
+            if (hasParam && param > 0) {
+                docCodePage_ = param;
+            }
+            return;
+        case EWord::Deff:
+            if (hasParam) {
+                defaultFont_ = param;
+            }
+            return;
+        case EWord::Uc:
+            st_.uc = hasParam ? std::clamp(param, 0, 16) : 1;
+            return;
+        case EWord::U:
+            if (hasParam) {
+                Unicode(param);
+            }
+            return;
+
+        case EWord::Par:
+            if (dest == EDest::Body) {
+                EndParagraph();
+            }
+            return;
+        case EWord::Row:
+            if (dest == EDest::Body) {
+                cellPending_ = false;
+                EndParagraph();
+            }
+            return;
+        case EWord::Cell:
+            if (dest == EDest::Body) {
+                cellPending_ = true;
+            }
+            return;
+        case EWord::Line:
+            Special(0x2028);
+            return;
+        case EWord::Tab:
+            Special('\t');
+            return;
+        case EWord::Emdash:
+            Special(0x2014);
+            return;
+        case EWord::Endash:
+            Special(0x2013);
+            return;
+        case EWord::Bullet:
+            Special(0x2022);
+            return;
+        case EWord::Lquote:
+            Special(0x2018);
+            return;
+        case EWord::Rquote:
+            Special(0x2019);
+            return;
+        case EWord::Ldblquote:
+            Special(0x201C);
+            return;
+        case EWord::Rdblquote:
+            Special(0x201D);
+            return;
+        case EWord::Emspace:
+            Special(0x2003);
+            return;
+        case EWord::Enspace:
+            Special(0x2002);
+            return;
+        case EWord::Qmspace:
+            Special(0x2005);
+            return;
+        case EWord::Zwj:
+            Special(0x200D);
+            return;
+        case EWord::Zwnj:
+            Special(0x200C);
+            return;
+        case EWord::Zwbo:
+            Special(0x200B);
+            return;
+        case EWord::Zwnbo:
+            Special(0xFEFF);
+            return;
+        case EWord::Ltrmark:
+            Special(0x200E);
+            return;
+        case EWord::Rtlmark:
+            Special(0x200F);
+            return;
+
+        case EWord::Plain: {
+            const int link = chr.link;
+            chr = TCharProps{};
+            chr.link = link;
+            return;
+        }
+        case EWord::F:
+            if (inFontTable) {
+                FinishFont();
+                fontActive_ = true;
+                fontNumber_ = param;
+                fontCodePage_ = 0;
+                fontName_.clear();
+            } else {
+                chr.font = hasParam ? param : -1;
+            }
+            return;
+        case EWord::Fs:
+            chr.halfPoints =
+                hasParam && param > 0 ? std::clamp(param, kMinHalfPoints, kMaxHalfPoints) : 24;
+            return;
+        case EWord::B:
+            chr.bold = on;
+            return;
+        case EWord::I:
+            chr.italic = on;
+            return;
+        case EWord::Strike:
+            chr.strike = on;
+            return;
+        case EWord::V:
+            chr.hidden = on;
+            return;
+        case EWord::Ul:
+            chr.underline = on ? EUnderline::Single : EUnderline::None;
+            return;
+        case EWord::Uld:
+            chr.underline = on ? EUnderline::Dot : EUnderline::None;
+            return;
+        case EWord::Uldash:
+            chr.underline = on ? EUnderline::Dash : EUnderline::None;
+            return;
+        case EWord::Uldashd:
+            chr.underline = on ? EUnderline::DashDot : EUnderline::None;
+            return;
+        case EWord::Uldashdd:
+            chr.underline = on ? EUnderline::DashDotDot : EUnderline::None;
+            return;
+        case EWord::Ulwave:
+            chr.underline = on ? EUnderline::Wave : EUnderline::None;
+            return;
+        case EWord::Ulnone:
+            chr.underline = EUnderline::None;
+            return;
+        case EWord::Cf:
+            chr.fg = std::max(0, param);
+            return;
+        case EWord::Cb:
+            chr.bg = std::max(0, param);
+            return;
+        case EWord::Super:
+            chr.vAlign = EVAlign::Super;
+            return;
+        case EWord::Sub:
+            chr.vAlign = EVAlign::Sub;
+            return;
+        case EWord::Nosupersub:
+            chr.vAlign = EVAlign::Normal;
+            return;
+
+        case EWord::Pard:
+            para = TParaProps{};
+            return;
+        case EWord::Ql:
+            para.align = EAlign::Left;
+            return;
+        case EWord::Qr:
+            para.align = EAlign::Right;
+            return;
+        case EWord::Qc:
+            para.align = EAlign::Center;
+            return;
+        case EWord::Qj:
+            para.align = EAlign::Justify;
+            return;
+        case EWord::Li:
+            para.left = ClampTwips(param);
+            return;
+        case EWord::Ri:
+            para.right = ClampTwips(param);
+            return;
+        case EWord::Fi:
+            para.firstLine = ClampTwips(param);
+            return;
+        case EWord::Sb:
+            para.before = std::clamp(param, 0, kMaxTwips);
+            return;
+        case EWord::Sa:
+            para.after = std::clamp(param, 0, kMaxTwips);
+            return;
+        case EWord::Ls:
+            if (dest == EDest::ListOverride) {
+                overrideLs_ = param;
+            } else {
+                para.listOverride = std::max(0, param);
+            }
+            return;
+        case EWord::Ilvl:
+            para.listLevel = std::clamp(param, 0, kMaxListLevel);
+            return;
+
+        case EWord::Fcharset:
+            if (inFontTable && fontActive_) {
+                fontCodePage_ = CodePageForCharset(param);
+            }
+            return;
+        case EWord::Cpg:
+            if (inFontTable && fontActive_ && param > 0) {
+                fontCodePage_ = param;
+            }
+            return;
+        case EWord::Red:
+        case EWord::Green:
+        case EWord::Blue:
+            if (dest == EDest::ColorTable) {
+                const int v = std::clamp(param, 0, 255);
+                (w == EWord::Red ? red_ : w == EWord::Green ? green_ : blue_) = v;
+                colourSet_ = true;
+            }
+            return;
+        case EWord::Pngblip:
+        case EWord::Jpegblip:
+            if (dest == EDest::Pict) {
+                pict_.blip = w == EWord::Pngblip ? EBlip::Png : EBlip::Jpeg;
+            }
+            return;
+        case EWord::Picwgoal:
+        case EWord::Pichgoal:
+            if (dest == EDest::Pict) {
+                (w == EWord::Picwgoal ? pictGoalW_ : pictGoalH_) = std::clamp(param, 0, kMaxTwips);
+            }
+            return;
+        case EWord::Picscalex:
+        case EWord::Picscaley:
+            if (dest == EDest::Pict) {
+                (w == EWord::Picscalex ? pictScaleX_ : pictScaleY_) = std::clamp(param, 1, 1000);
+            }
+            return;
+        case EWord::Listid:
+            if (dest == EDest::List) {
+                list_.id = param;
+            } else if (dest == EDest::ListOverride) {
+                overrideListId_ = param;
+            }
+            return;
+        case EWord::Levelnfc:
+            if (dest == EDest::ListLevel) {
+                level_.nfc = param;
+            }
+            return;
+        case EWord::Pnlvlblt:
+            pnKind_ = EPnKind::Bullet;
+            pnLevel_ = 0;
+            return;
+        case EWord::Pnlvlbody:
+            pnKind_ = EPnKind::Number;
+            pnLevel_ = 0;
+            return;
+        case EWord::Pnlvlcont:
+            pnKind_ = EPnKind::None;
+            return;
+        case EWord::Pnlvl:
+            pnKind_ = EPnKind::Number;
+            pnLevel_ = std::clamp(param - 1, 0, kMaxListLevel);
+            return;
+        case EWord::Pndec:
+            pnNumber_ = EListStyle::Decimal;
+            return;
+        case EWord::Pnucltr:
+            pnNumber_ = EListStyle::UpperAlpha;
+            return;
+        case EWord::Pnlcltr:
+            pnNumber_ = EListStyle::LowerAlpha;
+            return;
+        case EWord::Pnucrm:
+            pnNumber_ = EListStyle::UpperRoman;
+            return;
+        case EWord::Pnlcrm:
+            pnNumber_ = EListStyle::LowerRoman;
+            return;
+        case EWord::Unknown:
+            return;
+    }
+}
+
+}  // namespace rtf::detail
