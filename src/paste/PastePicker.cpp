@@ -1,0 +1,245 @@
+#include "paste/PastePicker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "paste/ClipHotkeys.h"
+#include "paste/PasteDelivery.h"
+#include "paste/SendKeys.h"
+#include "store/ClipStore.h"
+#include "store/Settings.h"
+
+std::vector<TPickerRow> PickerQuery(TClipStore& store, const TSettings& settings) {
+    TQueryCursor cursor;
+    if (settings.ShowTrash == QStringLiteral("1")) {
+        cursor = store.Query(
+            QStringLiteral("SELECT *,ROWID FROM CLIPDATA ORDER BY ROWID DESC LIMIT 10"));
+    } else {
+        const QString trash = store.GetSetting(QStringLiteral("TrashCat40")).trimmed();
+        bool numeric = false;
+        const qint64 trashId = trash.toLongLong(&numeric);
+        cursor = store.Query(QStringLiteral("SELECT *,ROWID FROM CLIPDATA WHERE CatID <> ? "
+                                            "ORDER BY ROWID DESC LIMIT 10"),
+                             {numeric ? TStoreValue(trashId) : TStoreValue(trash)});
+    }
+    const int name = TClipStore::ColumnIndex(cursor, QStringLiteral("Name"));
+    const int rowId = cursor.ColumnCount() - 1;
+    std::vector<TPickerRow> rows;
+    while (cursor.Step())
+        rows.push_back({cursor.ColumnInt64(rowId), cursor.ColumnText(name)});
+    return rows;
+}
+
+namespace {
+
+bool StillNamed(TClipStore& store, const TPickerRow& row) {
+    TQueryCursor cursor =
+        store.Query(QStringLiteral("SELECT Name FROM CLIPDATA WHERE ROWID = ?"), {row.RowId});
+    return cursor.Step() && cursor.ColumnText(0) == row.Name;
+}
+
+}  // namespace
+
+QPoint PickerPlacement(QPoint at, QSize size, QRect screen, platform::TaskbarEdge edge,
+                       QRect taskbar) {
+    using platform::TaskbarEdge;
+    int bottom = screen.y() + screen.height();
+    int right = screen.x() + screen.width();
+    int top = screen.y();
+    int left = screen.x();
+    if (!taskbar.isEmpty()) {
+        if (edge == TaskbarEdge::Bottom)
+            bottom = std::min(bottom, taskbar.y());
+        else if (edge == TaskbarEdge::Right)
+            right = std::min(right, taskbar.x());
+        else if (edge == TaskbarEdge::Top)
+            top = std::max(top, taskbar.y() + taskbar.height());
+        else if (edge == TaskbarEdge::Left)
+            left = std::max(left, taskbar.x() + taskbar.width());
+    }
+    QPoint pos = at;
+    if (pos.y() + size.height() > bottom)
+        pos.setY(bottom - size.height());
+    if (pos.x() + size.width() > right)
+        pos.setX(right - size.width());
+    pos.setY(std::max(pos.y(), top));
+    pos.setX(std::max(pos.x(), left));
+    return pos;
+}
+
+TfrmCTRLV::TfrmCTRLV(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("frmCTRLV"));
+    setWindowTitle(QStringLiteral("PastePicker"));
+    setFixedSize(187, 76);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    lstClips_ = new QListWidget(this);
+    lstClips_->setObjectName(QStringLiteral("lstClips"));
+    lstClips_->setUniformItemSizes(true);
+    QPalette tip = lstClips_->palette();
+    tip.setColor(QPalette::Base, tip.color(QPalette::ToolTipBase));
+    tip.setColor(QPalette::Text, tip.color(QPalette::ToolTipText));
+    lstClips_->setPalette(tip);
+    layout->addWidget(lstClips_);
+
+    // Outside the visible area: it only gives the form its Escape.
+    btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel_->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel_->setGeometry(-200, -200, 75, 25);
+    btnCancel_->setFocusPolicy(Qt::NoFocus);
+    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+
+    PopupMenu1_ = new QMenu(this);
+    pasteItem_ = PopupMenu1_->addAction(QStringLiteral("Paste &Item"));
+    QFont bold = pasteItem_->font();
+    bold.setBold(true);
+    pasteItem_->setFont(bold);
+    PopupMenu1_->setDefaultAction(pasteItem_);
+    previewItem_ = PopupMenu1_->addAction(QStringLiteral("Item &Preview"));
+    connect(pasteItem_, &QAction::triggered, this, &QDialog::accept);
+    // The preview shows the line's whole name where the narrow list cuts it off.
+    connect(previewItem_, &QAction::triggered, this, [this] {
+        if (QListWidgetItem* item = lstClips_->currentItem())
+            QToolTip::showText(
+                lstClips_->viewport()->mapToGlobal(lstClips_->visualItemRect(item).bottomLeft()),
+                item->text(), lstClips_);
+    });
+
+    connect(lstClips_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    lstClips_->installEventFilter(this);
+    lstClips_->viewport()->installEventFilter(this);
+}
+
+void TfrmCTRLV::CancelIfVisible() {
+    if (isVisible())
+        reject();
+}
+
+void TfrmCTRLV::OpenMenuAt(QPoint pos) {
+    if (QListWidgetItem* item = lstClips_->itemAt(pos))
+        lstClips_->setCurrentItem(item);
+    PopupMenu1_->popup(lstClips_->viewport()->mapToGlobal(pos));
+}
+
+bool TfrmCTRLV::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstClips_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            accept();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+    }
+    if (watched == lstClips_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            OpenMenuAt(mouse->position().toPoint());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmCTRLV::done(int result) {
+    closing_ = true;
+    QDialog::done(result);
+}
+
+void TfrmCTRLV::showEvent(QShowEvent* event) {
+    closing_ = false;
+    QDialog::showEvent(event);
+    activateWindow();
+    lstClips_->setFocus();
+    if (onShown)
+        QTimer::singleShot(0, this, [this] {
+            if (onShown)
+                onShown();
+        });
+}
+
+void TfrmCTRLV::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow()) {
+        wasActive_ = true;
+    } else if (wasActive_ && !closing_ && isVisible() && !QApplication::activePopupWidget()) {
+        // Another program took the focus: the user moved on, nothing is pasted.
+        reject();
+    }
+}
+
+TPastePicker::TPastePicker(TPickerServices services, IPickerHost& host)
+    : s_(services), host_(host), exec_([](TfrmCTRLV& form) { return form.exec(); }) {}
+
+void TPastePicker::PastePicker() {
+    platform::IWindows& windows = s_.platform.Windows();
+    if (windows.Foreground() == host_.MainWindowId()) {
+        TPickerHotkeyRelease release(s_.hotkeys);
+        s_.sender.SendKeyString(keystroke::kPaste);
+        return;
+    }
+
+    TPickerHotkeyRelease release(s_.hotkeys);
+    std::vector<TPickerRow> rows;
+    try {
+        rows = PickerQuery(s_.store, s_.settings);
+    } catch (const EStoreError&) {
+        return;  // nothing to offer; the hotkey comes back with `release`
+    }
+    if (rows.empty())
+        return;
+
+    TfrmCTRLV form;
+    for (const TPickerRow& row : rows)
+        form.lstClips()->addItem(row.Name);
+    form.lstClips()->setCurrentRow(0);
+
+    const platform::WinId previous = windows.Foreground();
+    // Read before anything of ours comes forward: the caret of the program being typed in.
+    const std::optional<QPoint> caret = windows.CaretPosition();
+    const QPoint at = caret ? *caret : host_.MousePosition();
+    host_.HideMainWindow();
+
+    form.move(PickerPlacement(at, form.size(), host_.ScreenRect(at),
+                              s_.platform.Shell().TaskbarEdgeOf(),
+                              s_.platform.Shell().TaskbarRect()));
+    form.onShown = [this, &form] { s_.delivery.MakeWindowActive(platform::WinId(form.winId())); };
+
+    struct TFormReference {
+        IPickerHost& host;
+        ~TFormReference() { host.SetPickerForm(nullptr); }
+    } reference{host_};
+    host_.SetPickerForm(&form);
+    const int result = exec_(form);
+    host_.SetPickerForm(nullptr);
+
+    const int line = form.lstClips()->currentRow();
+    if (result != QDialog::Rejected && line >= 0 && line < int(rows.size())) {
+        s_.delivery.SetSkipNextCapture();
+        // The ROWID of the line shown, so that a clip captured while the picker was open does
+        // not shift the choice onto another clip; the name guards against a reused ROWID.
+        const TPickerRow& chosen = rows[line];
+        const bool copied =
+            StillNamed(s_.store, chosen) && s_.delivery.CopyClip(QString::number(chosen.RowId));
+        if (copied && !s_.delivery.MagicPaste()) {
+            s_.delivery.MakeWindowActive(previous);
+            s_.sender.SendKeyString(keystroke::kPaste);
+        }
+    }
+    host_.HideMainWindow();
+}
