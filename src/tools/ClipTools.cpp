@@ -1,0 +1,133 @@
+#include "tools/ClipTools.h"
+
+#include <QTextEdit>
+
+#include "store/Clips.h"
+#include "store/EditCache.h"
+#include "store/ImageCache.h"
+#include "store/MessageBox.h"
+#include "store/Settings.h"
+
+namespace tools {
+
+TClipTools::TClipTools(IToolsHost& host, TClips& clips, TEditCache& editCache,
+                       const TSettings& settings, const QString& programFolder)
+    : host_(host),
+      clips_(clips),
+      editCache_(editCache),
+      settings_(settings),
+      backup_(programFolder) {}
+
+TClipTools::~TClipTools() {
+    QObject::disconnect(watch_);
+}
+
+void TClipTools::ReportFileError(const QString& message) {
+    hwui::Error(host_.DialogParent(), message);
+}
+
+void TClipTools::WatchEditor() {
+    // The flag lives until the editor's text next changes, whatever changes it. The watch is
+    // made after the scan, so Reformat's own edits do not count.
+    QObject::disconnect(watch_);
+    QTextEdit& editor = host_.EditView();
+    watch_ = QObject::connect(editor.document(), &QTextDocument::contentsChanged, &editor, [this] {
+        backupFlag_ = false;
+        QObject::disconnect(watch_);
+    });
+}
+
+void TClipTools::ChangeCase(TCaseConversion how) {
+    host_.ShowClipTab();
+    ApplyCaseConversion(host_.EditView(), how);
+}
+
+void TClipTools::ReformatClip() {
+    QTextEdit& editor = host_.EditView();
+    const QString error = backup_.Save(*editor.document());
+    if (!error.isEmpty()) {
+        ReportFileError(error);
+        return;
+    }
+    host_.ShowClipTab();
+    ReformatDocument(*editor.document());
+    backupFlag_ = true;
+    WatchEditor();
+}
+
+bool TClipTools::Undo1() {
+    if (!backupFlag_) {
+        return false;
+    }
+    QObject::disconnect(watch_);
+    backupFlag_ = false;
+    return backup_.Restore(*host_.EditView().document());
+}
+
+void TClipTools::MergeToClip() {
+    const std::vector<TMergeSource> sources = host_.SelectedClips();
+    if (sources.empty()) {
+        return;
+    }
+    const QString merged =
+        BuildMergedText(clips_, editCache_, sources, settings_.DefFont, settings_.DefSize);
+    const TAddClipResult result =
+        clips_.AddClip(QStringLiteral("Merged Clip"), QString::number(merged.size()), false, {},
+                       host_.CurrentCategoryId(), {}, cliptype::kText, QStringLiteral("Hoardwell"));
+    host_.ClipAdded(result);
+    host_.ShowClipTab();
+}
+
+void TClipTools::MergeToFile() {
+    const std::vector<TMergeSource> sources = host_.SelectedClips();
+    if (sources.empty()) {
+        return;
+    }
+    const QString merged =
+        BuildMergedText(clips_, editCache_, sources, settings_.DefFont, settings_.DefSize);
+    const QString name = host_.AskSaveFileName(kTextFilter);
+    if (name.isEmpty()) {
+        return;
+    }
+    const QString error = WriteTextOrRtf(name, editCache_.Document(), merged);
+    if (!error.isEmpty()) {
+        ReportFileError(error);
+    }
+}
+
+void TClipTools::SaveAs() {
+    QString error;
+    if (host_.ImagePaneVisible()) {
+        const QString name = host_.AskSaveFileName(kPictureFilter);
+        if (name.isEmpty()) {
+            return;
+        }
+        error = SavePicture(name, host_.ShownPicture());
+    } else if (host_.EditorVisible()) {
+        const QString name = host_.AskSaveFileName(kTextFilter);
+        if (name.isEmpty()) {
+            return;
+        }
+        const QTextDocument& doc = *host_.EditView().document();
+        error = WriteTextOrRtf(name, doc, TEditCache::PlainTextOf(doc));
+    }
+    if (!error.isEmpty()) {
+        ReportFileError(error);
+    }
+}
+
+void TClipTools::ExportCategoryList() {
+    const QString name = host_.AskSaveFileName(kExportFilter);
+    if (name.isEmpty()) {
+        return;
+    }
+    THtmlOptions options;
+    options.HeaderColour = host_.ActiveBorderColour();
+    options.DisableURLs = settings_.DisableURLs == QLatin1String("1");
+    QString error;
+    if (ExportList(name, host_.ListForExport(), options, &error) == TExportResult::CannotCreate) {
+        ReportFileError(error);
+    }
+}
+
+}  // namespace tools

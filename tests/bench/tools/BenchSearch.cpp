@@ -1,0 +1,150 @@
+// The text search over a whole store: every payload read and its plain text scanned.
+//   bench_search --benchmark_min_time=1
+//   HOARDWELL_BENCH_STORE=/path/to/large.db3 bench_search   (also times that store)
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include "rtf/Rtf.h"
+#include "store/ClipStore.h"
+#include "store/EditCache.h"
+#include "tools/ClipSearch.h"
+
+namespace {
+
+constexpr int kClips = 100000;
+
+QString KilobyteText(QRandomGenerator& rng) {
+    static const QStringList words = QStringLiteral(
+                                         "clip board store text copy paste rule window "
+                                         "category trash notes size date payload hotkey")
+                                         .split(QLatin1Char(' '));
+    QString text;
+    while (text.size() < 1024) {
+        text += words[int(rng.bounded(words.size()))];
+        text += rng.bounded(12) == 0 ? QStringLiteral("\r\n") : QStringLiteral(" ");
+    }
+    text.truncate(1024);
+    return text;
+}
+
+// 100,000 text clips of about 1 KB, in two categories, written in one transaction.
+class GeneratedStore {
+  public:
+    static GeneratedStore& Get() {
+        static GeneratedStore instance;
+        return instance;
+    }
+    TClipStore store;
+    std::vector<QByteArray> payloads;
+
+  private:
+    GeneratedStore() {
+        store.Open(dir_.filePath(QStringLiteral("hoardwell.db3")));
+        TEditCache edit;
+        edit.SetPlainMode(false);
+        edit.SetDefaultFont(QStringLiteral("Arial"), 10);
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 256; ++i) {
+            // One in 256 holds the word the benchmark looks for.
+            edit.SetPlainText(KilobyteText(rng) +
+                              (i == 100 ? QStringLiteral(" Needle") : QString()));
+            payloads.push_back(edit.ToRtf());
+        }
+        store.Execute(QStringLiteral("BEGIN"));
+        for (int i = 0; i < kClips; ++i) {
+            store.Execute(QStringLiteral("INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, "
+                                         "Type, URL, Notes) VALUES (?, ?, 1100, "
+                                         "'03/05/2024 14:05:09', 'Editor', 'Text', '', '')"),
+                          {qint64(2 + i % 2), QStringLiteral("clip %1").arg(i)});
+            const qint64 id = store.LastInsertRowId(TConnection::Statement);
+            store.Execute(QStringLiteral("INSERT INTO BLOBS (ClipID, ITEM) VALUES (?, ?)"),
+                          {id, payloads[size_t(i) % payloads.size()]});
+        }
+        store.Execute(QStringLiteral("COMMIT"));
+    }
+    QTemporaryDir dir_;
+};
+
+void RunSearch(benchmark::State& state, TClipStore& store, const QString& text,
+               tools::TCategoryScope scope) {
+    size_t hits = 0;
+    int examined = 0;
+    for (auto _ : state) {
+        tools::TClipSearch search(store, text, tools::TSearchScope::Text, scope, 2);
+        search.RunAll();
+        hits = search.Hits().size();
+        examined = search.Examined();
+    }
+    state.counters["clips"] = examined;
+    state.counters["hits"] = double(hits);
+}
+
+void BM_TextSearch100k(benchmark::State& state) {
+    RunSearch(state, GeneratedStore::Get().store, QStringLiteral("needle"),
+              tools::TCategoryScope::All);
+}
+BENCHMARK(BM_TextSearch100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TextSearch100kCurrentCategory(benchmark::State& state) {
+    RunSearch(state, GeneratedStore::Get().store, QStringLiteral("needle"),
+              tools::TCategoryScope::Current);
+}
+BENCHMARK(BM_TextSearch100kCurrentCategory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The share of the search spent extracting plain text: the same payloads, already in memory.
+void BM_PlainTextOnly100k(benchmark::State& state) {
+    const std::vector<QByteArray>& payloads = GeneratedStore::Get().payloads;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kClips; ++i) {
+            const QByteArray& p = payloads[size_t(i) % payloads.size()];
+            benchmark::DoNotOptimize(rtf::PlainText(p));
+            bytes += p.size();
+        }
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_PlainTextOnly100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NameSearch100k(benchmark::State& state) {
+    size_t hits = 0;
+    for (auto _ : state) {
+        tools::TClipSearch search(GeneratedStore::Get().store, QStringLiteral("clip 99"),
+                                  tools::TSearchScope::Name, tools::TCategoryScope::All, 2);
+        search.RunAll();
+        hits = search.Hits().size();
+    }
+    state.counters["hits"] = double(hits);
+}
+BENCHMARK(BM_NameSearch100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TextSearchGivenStore(benchmark::State& state) {
+    static TClipStore* store = [] {
+        auto* s = new TClipStore;
+        s->Open(qEnvironmentVariable("HOARDWELL_BENCH_STORE"));
+        return s;
+    }();
+    RunSearch(state, *store, QStringLiteral("no such words in here"), tools::TCategoryScope::All);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    if (!qEnvironmentVariableIsEmpty("HOARDWELL_BENCH_STORE")) {
+        benchmark::RegisterBenchmark("BM_TextSearchGivenStore", BM_TextSearchGivenStore)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
