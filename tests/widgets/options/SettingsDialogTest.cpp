@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <memory>
+
+#include "platform/fake/FakePlatform.h"
+#include "store/ClipStore.h"
+#include "store/MessageBox.h"
+#include "store/Settings.h"
+#include "support/TestSupport.h"
+#include "ui/SettingsDialog.h"
+
+namespace {
+
+class NullView : public ISettingsView {
+  public:
+    void ApplyFonts(const TSettings&) override {}
+    void SetURLColor(int) override {}
+    void SetAutoExpand(bool) override {}
+    void SetMagicPasteChecked(bool) override {}
+    void SetCaptureChecked(bool) override {}
+    void SetWordWrap(bool) override {}
+    void SetURLsActive(bool) override {}
+    void RegisterPickerHotkey(const QString&) override {}
+    void SetImageScale(int) override {}
+    void SetLiveSpelling(bool) override {}
+};
+
+using SettingRows = QList<QPair<QString, QString>>;
+
+class SettingsDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dataDir = dir.Path();
+        store.Open(dataDir + QStringLiteral("/hoardwell.db3"));
+    }
+
+    // Loads the settings as the main window does and opens the dialog on them.
+    void Open() {
+        TSettings settings;
+        NullView view;
+        LoadSettings({store, fake.registry, fake.secrets, false}, settings, view);
+        TOptionsContext context{
+            .store = store,
+            .platform = fake,
+            .settings = settings,
+            .dataDir = dataDir,
+            .programPath = QStringLiteral("/opt/hoardwell/hoardwell"),
+            .clearBrowserHistory = [this] { ++browserCleared; },
+            .unregisterPickerHotkey = [this] { ++pickerReleased; },
+            .chooseWavFile = [this](QWidget*) { return wavAnswer; },
+            .hunspellFolder = dir.File(QStringLiteral("dicts")),
+        };
+        dialog = std::make_unique<TfrmSettings>(context, defRule, trashRule);
+        dialog->show();
+    }
+
+    template <class T>
+    T* Find(const char* name) {
+        T* w = dialog->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void Click(const char* name) { Find<QAbstractButton>(name)->click(); }
+    QString Setting(const char* name) { return store.GetSetting(QLatin1String(name)); }
+
+    SettingRows AllSettings() {
+        SettingRows rows;
+        TQueryCursor c =
+            store.Query(QStringLiteral("SELECT NAME, VALUE FROM SETTINGS ORDER BY ROWID"));
+        while (c.Step()) {
+            rows.append({c.ColumnText(0), c.ColumnText(1)});
+        }
+        return rows;
+    }
+
+    testsupport::TempDir dir;
+    QString dataDir;
+    TClipStore store;
+    platform::FakePlatform fake;
+    TPurgeOptions defRule;
+    TPurgeOptions trashRule;
+    std::unique_ptr<TfrmSettings> dialog;
+    hwui::TScriptedMessages messages;
+    int browserCleared = 0;
+    int pickerReleased = 0;
+    QString wavAnswer;
+};
+
+TEST_F(SettingsDialogTest, KeepNewestRuleBecomesAgeRuleOnOkAndSurvivesCancel) {
+    defRule = {TPurgeKind::KeepLatest, 100};
+    trashRule = {TPurgeKind::OlderThan, 7};
+    Open();
+    EXPECT_TRUE(Find<QCheckBox>("chkDelDef")->isChecked());
+    EXPECT_EQ(Find<QLineEdit>("txtDefDays")->text(), QStringLiteral("100"));
+    EXPECT_TRUE(Find<QLineEdit>("txtDefDays")->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>("txtTrashDays")->text(), QStringLiteral("7"));
+
+    Click("btnCancel");
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(defRule, (TPurgeOptions{TPurgeKind::KeepLatest, 100}));
+
+    Open();
+    Click("btnOK");
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(defRule, (TPurgeOptions{TPurgeKind::OlderThan, 100}));
+    EXPECT_EQ(trashRule, (TPurgeOptions{TPurgeKind::OlderThan, 7}));
+}
+
+TEST_F(SettingsDialogTest, UncheckedRuleBecomesNever) {
+    trashRule = {TPurgeKind::OlderThan, 30};
+    Open();
+    Click("chkDelTrash");
+    EXPECT_FALSE(Find<QLineEdit>("txtTrashDays")->isEnabled());
+    Click("btnOK");
+    EXPECT_EQ(trashRule, TPurgeOptions{});
+}
+
+TEST_F(SettingsDialogTest, UncheckingPickerStoresOffAndNoShortcut) {
+    store.PutSetting(QStringLiteral("PastePicker"), QStringLiteral("1"));
+    store.PutSetting(QStringLiteral("PPickerHK"), QStringLiteral("Ctrl+Q"));
+    Open();
+    EXPECT_EQ(pickerReleased, 1);
+    auto* hk = Find<QKeySequenceEdit>("hkPastePicker");
+    EXPECT_EQ(hk->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    Click("chkPastePicker");
+    EXPECT_FALSE(hk->isEnabled());
+    // The picker was on when loaded: checking again proposes nothing.
+    Click("chkPastePicker");
+    EXPECT_TRUE(hk->keySequence().isEmpty());
+    Click("chkPastePicker");
+    Click("btnOK");
+    EXPECT_EQ(Setting("PastePicker"), QStringLiteral("0"));
+    EXPECT_EQ(Setting("PPickerHK"), QString());
+}
+
+TEST_F(SettingsDialogTest, CheckingPickerProposesCtrlVAndStoresIt) {
+    Open();
+    EXPECT_FALSE(Find<QKeySequenceEdit>("hkPastePicker")->isEnabled());
+    Click("chkPastePicker");
+    Click("btnOK");
+    EXPECT_EQ(Setting("PastePicker"), QStringLiteral("1"));
+    EXPECT_EQ(Setting("PPickerHK"), QStringLiteral("Ctrl+V"));
+}
+
+TEST_F(SettingsDialogTest, UncheckedAltIEStoresEmpty) {
+    store.PutSetting(QStringLiteral("AltIE"), QStringLiteral("Opera"));
+    Open();
+    EXPECT_TRUE(Find<QCheckBox>("chkAltIE")->isChecked());
+    EXPECT_EQ(Find<QLineEdit>("txtAltIE")->text(), QStringLiteral("Opera"));
+    Click("chkAltIE");
+    EXPECT_FALSE(Find<QLineEdit>("txtAltIE")->isEnabled());
+    Click("btnOK");
+    EXPECT_EQ(Setting("AltIE"), QString());
+}
+
+TEST_F(SettingsDialogTest, InvalidNumbersWriteNothing) {
+    struct Case {
+        const char* box;
+        QString text;
+        const char* check;  // checked first when set
+    };
+    const QList<Case> cases = {
+        {"txtSizeCatFont", QStringLiteral("99999999999"), nullptr},  // beyond an int
+        {"txtImageSize", QStringLiteral("4294967296"), nullptr},
+        {"txtDefDays", QString(), "chkDelDef"},  // a rule with no days
+        {"txtTrashDays", QString(), "chkDelTrash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        Open();
+        const SettingRows before = AllSettings();
+        const QStringList registryWrites = fake.registry.writes;
+        if (c.check) {
+            Click(c.check);
+        }
+        Find<QLineEdit>(c.box)->setText(c.text);
+        messages.Clear();
+        Click("btnOK");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        ASSERT_EQ(messages.Shown().size(), 1);
+        EXPECT_EQ(messages.Shown()[0].kind, hwui::Kind::Error);
+        EXPECT_EQ(AllSettings(), before);
+        EXPECT_EQ(fake.registry.writes, registryWrites);
+        EXPECT_TRUE(fake.autostart.entries.isEmpty());
+        EXPECT_EQ(defRule, TPurgeOptions{});
+        EXPECT_EQ(Find<QTabWidget>("pageControl")->currentIndex(),
+                  QString::fromLatin1(c.box).startsWith(QStringLiteral("txtSize")) ? 1 : 3);
+    }
+}
+
+TEST_F(SettingsDialogTest, EmptiedNumberBoxIsStoredEmpty) {
+    Open();
+    Find<QLineEdit>("txtTextSize")->clear();
+    Click("btnOK");
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(Setting("TextSize"), QString());
+}
+
+TEST_F(SettingsDialogTest, StartEntryFollowsTheBox) {
+    Open();
+    EXPECT_FALSE(Find<QCheckBox>("chkWinStart")->isChecked());
+    Click("chkWinStart");
+    Click("btnOK");
+    EXPECT_EQ(Setting("WinStart"), QStringLiteral("1"));
+    EXPECT_EQ(fake.autostart.entries.value(QStringLiteral("Hoardwell")),
+              QStringLiteral("/opt/hoardwell/hoardwell"));
+
+    Open();
+    EXPECT_TRUE(Find<QCheckBox>("chkWinStart")->isChecked());
+    Click("chkWinStart");
+    Click("btnOK");
+    EXPECT_EQ(Setting("WinStart"), QStringLiteral("0"));
+    EXPECT_FALSE(fake.autostart.entries.contains(QStringLiteral("Hoardwell")));
+}
+
+TEST_F(SettingsDialogTest, HistoriesAreDeletedAndReported) {
+    for (const char* name : {"_history", "_emails"}) {
+        QFile f(dir.File(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    Open();
+    Click("btnDelWeb");
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("_history"))));
+    EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("_emails"))));
+    EXPECT_EQ(browserCleared, 1);
+    Click("btnDelEmail");
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("_emails"))));
+    // Deleting again, with nothing there, still reports success.
+    Click("btnDelEmail");
+    EXPECT_EQ(messages.Texts(), (QStringList{QStringLiteral("Web history deleted."),
+                                             QStringLiteral("Email history deleted."),
+                                             QStringLiteral("Email history deleted.")}));
+    EXPECT_EQ(messages.Shown()[0].kind, hwui::Kind::Information);
+}
+
+TEST_F(SettingsDialogTest, SoundBrowserPlaysChosenFileAndCancelChangesNothing) {
+    store.PutSetting(QStringLiteral("PlayWav"), QStringLiteral("1"));
+    store.PutSetting(QStringLiteral("WavFile"), QStringLiteral("/snd/old.wav"));
+    Open();
+    auto* txt = Find<QLineEdit>("txtWavFile");
+    EXPECT_TRUE(txt->isEnabled());
+    Click("btnWavBrowse");  // cancelled
+    EXPECT_EQ(txt->text(), QStringLiteral("/snd/old.wav"));
+    EXPECT_TRUE(fake.sound.played.isEmpty());
+
+    wavAnswer = QStringLiteral("/snd/new.wav");
+    Click("btnWavBrowse");
+    EXPECT_EQ(txt->text(), QStringLiteral("/snd/new.wav"));
+    EXPECT_EQ(fake.sound.played, QStringList{QStringLiteral("/snd/new.wav")});
+    Click("btnOK");
+    EXPECT_EQ(Setting("WavFile"), QStringLiteral("/snd/new.wav"));
+}
+
+TEST_F(SettingsDialogTest, PasswordIsMaskedAndStoredProtected) {
+    Open();
+    auto* pass = Find<QLineEdit>("txtSMTPPass");
+    EXPECT_EQ(pass->echoMode(), QLineEdit::Password);
+    pass->setText(QStringLiteral("s3cret"));
+    Find<QCheckBox>("chkSplash")->setChecked(false);
+    Click("btnOK");
+    const QString raw = Setting("smtppass");
+    EXPECT_FALSE(raw.contains(QStringLiteral("s3cret")));
+    EXPECT_EQ(fake.secrets.Unprotect(raw), QStringLiteral("s3cret"));
+    EXPECT_EQ(fake.registry.values.value(kRegistrySettingsKey + QStringLiteral("|SplashScreen4")),
+              QStringLiteral("N"));
+
+    Open();  // shown again, unprotected but masked
+    EXPECT_EQ(Find<QLineEdit>("txtSMTPPass")->text(), QStringLiteral("s3cret"));
+}
+
+TEST_F(SettingsDialogTest, DataLocationMovesDatabase) {
+    store.PutSetting(QStringLiteral("Marker"), QStringLiteral("here"));
+    const QString newDir = dir.File(QStringLiteral("moved"));
+    Open();
+    fake.shell.browseAnswer = newDir;
+    Click("DataBrowseBtn");
+    EXPECT_EQ(Find<QLineEdit>("txtDataLoc")->text(), newDir);
+    Click("btnOK");
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog->DataMoved());
+    EXPECT_EQ(dialog->DataDir(), newDir);
+    EXPECT_EQ(store.Path(), newDir + QStringLiteral("/hoardwell.db3"));
+    EXPECT_EQ(Setting("Marker"), QStringLiteral("here"));
+    // Settings written at OK went with the database.
+    EXPECT_EQ(Setting("NumClips"), QStringLiteral("10"));
+}
+
+TEST_F(SettingsDialogTest, UnusableDataLocationKeepsDialogOpenAndWritesNothing) {
+    QFile plain(dir.File(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    Open();
+    const SettingRows before = AllSettings();
+    fake.shell.browseAnswer = dir.File(QStringLiteral("plain/data"));
+    Click("DataBrowseBtn");
+    Click("btnOK");
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(messages.Shown().size(), 1);
+    EXPECT_EQ(AllSettings(), before);
+    EXPECT_EQ(store.Path(), dataDir + QStringLiteral("/hoardwell.db3"));
+    EXPECT_FALSE(dialog->DataMoved());
+}
+
+TEST_F(SettingsDialogTest, SpellOptionsListInstalledDictionaries) {
+    QDir().mkpath(dir.File(QStringLiteral("dicts")));
+    for (const char* name : {"de_DE.dic", "de_DE.aff", "en_US.dic", "en_US.aff", "orphan.dic"}) {
+        QFile f(dir.File(QStringLiteral("dicts/") + QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(TfrmSpellOptions::InstalledDictionaries(dir.File(QStringLiteral("dicts"))),
+              (QStringList{dir.File(QStringLiteral("dicts/de_DE.dic")),
+                           dir.File(QStringLiteral("dicts/en_US.dic"))}));
+}
+
+}  // namespace
