@@ -1,9 +1,9 @@
 #include "ErrorReport.h"
 
-#include <QMessageBox>
 
 #include "store/ClipStore.h"
 #include "store/DataDir.h"
+#include "store/MessageBox.h"
 #include "store/Settings.h"
 
 namespace {
@@ -22,7 +22,7 @@ void ReportError(QWidget* parent, const QString& text) {
         Sink()(text);
         return;
     }
-    QMessageBox::critical(parent, QStringLiteral("Hoardwell"), text);
+    hwui::Error(parent, text);
 }
 
 bool Guarded(QWidget* parent, const std::function<void()>& command) {

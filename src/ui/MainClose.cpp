@@ -5,6 +5,7 @@
 
 #include "ErrorReport.h"
 #include "MainWindow.h"
+#include "store/Backup.h"
 
 void TfrmMain::FormCloseQuery() {
     filterAttached_ = false;
@@ -26,7 +27,9 @@ void TfrmMain::FormCloseQuery() {
     if (QFile::exists(bak)) {
         QFile::remove(bak);
     }
-    // The backup at exit runs here once backups are wired in.
+    if (store_.IsOpen() && settings_.Backup == QLatin1String("1")) {
+        Guarded(this, [this] { BackupDatabase(dataDir_, store_, settings_.NumBaks); });
+    }
 }
 
 void TfrmMain::FormClose() {

@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "WelcomePage.h"
 #include "store/DataDir.h"
+#include "store/Retention.h"
 
 namespace {
 const QString kActivateMessage = QStringLiteral("Hoardwell_Activate_Message");
@@ -85,9 +86,7 @@ void TfrmMain::MoveOffScreen() {
     SkipNextCapture = false;
 }
 
-void TfrmMain::RunRetention() {
-    // Categories purge their clips here once retention is wired in.
-}
+void TfrmMain::RunRetention() { PurgeClips(store_); }
 
 void TfrmMain::LoadCategories() {
     // The category tree fills the tree and the clip list here once it is wired in.
@@ -151,15 +150,10 @@ void TfrmMain::OpenBrowserStartPage() {
 }
 
 void TfrmMain::UpdateEmptyTrashCommand() {
-    QString trash = store_.GetSetting(QStringLiteral("TrashCat40"));
-    bool any = false;
-    if (!trash.isEmpty()) {
-        TQueryCursor c =
-            store_.Query(QStringLiteral("SELECT ROWID FROM CLIPDATA WHERE CatID = ? LIMIT 1"),
-                         {qint64(trash.toLongLong())});
-        any = c.Step();
+    const QString trash = store_.GetSetting(QStringLiteral("TrashCat40"));
+    if (!trash.isEmpty() && TrashHasClips(store_, trash.toLongLong())) {
+        mnuEmptyTrash_->setEnabled(true);
     }
-    mnuEmptyTrash_->setEnabled(any);
 }
 
 void TfrmMain::ExpandTreeOnStart() {

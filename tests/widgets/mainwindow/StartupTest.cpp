@@ -169,6 +169,29 @@ TEST_F(StartupTest, StartMinimisedNeverShowsTheWindow) {
     EXPECT_TRUE(w->isVisible());
 }
 
+TEST_F(StartupTest, RetentionRunsAtStartAndTheBackupAtExitWhenAsked) {
+    Start();  // creates the store
+    {
+        TClipStore store;
+        store.Open(DataDir() + "/hoardwell.db3");
+        store.Execute("INSERT INTO CATEGORIES (ParentID, CatName, PurgeOpts) VALUES (0, 'Old', 'D00001')");
+        qint64 cat = store.LastInsertRowId(TConnection::Statement);
+        store.Execute("INSERT INTO CLIPDATA (CatID, Name, Date, Type) VALUES (?, 'stale', '01/02/2020 10:00:00', 'Text')",
+                      {cat});
+        store.PutSetting("Backup", "1");
+    }
+    {
+        auto w = Start();
+        TQueryCursor c = w->Store().Query("SELECT count(*) FROM CLIPDATA WHERE Name = 'stale'");
+        ASSERT_TRUE(c.Step());
+        EXPECT_EQ(c.ColumnInt(0), 0);
+    }
+    QDir backups(DataDir() + "/Backups");
+    QStringList stamps = backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(stamps.size(), 1);
+    EXPECT_TRUE(QFile::exists(backups.filePath(stamps[0] + "/hoardwell.db3")));
+}
+
 TEST(WelcomePage, WrittenOnceAndNeverOverwritten) {
     testsupport::TempDir dir;
     QString path = EnsureWelcomePage(dir.Path());
