@@ -14,9 +14,10 @@ void TfrmMain::FormCloseQuery() {
     UnregisterAllHotkeys();
     // Each save is worth trying even when an earlier one failed: nothing here may stop the
     // program from closing.
-    Guarded(this, [this] {
-        // The category tree saves its state here once it is wired in.
-    });
+    Timer1_.stop();
+    if (store_.IsOpen() && creationComplete_) {
+        Guarded(this, [this] { etCategories_->SaveTreeState(); });
+    }
     if (fullPane_) {
         FullPane(false);
     }
@@ -38,29 +39,13 @@ void TfrmMain::FormClose() {
     }
     closed_ = true;
     store_.Close();
-    if (atomPrevClip_) {
-        platform_.Hotkeys().DeleteAtom(atomPrevClip_);
-        atomPrevClip_ = 0;
-    }
-    if (atomNextClip_) {
-        platform_.Hotkeys().DeleteAtom(atomNextClip_);
-        atomNextClip_ = 0;
-    }
+    clipHotkeys_.DeleteFixedAtoms();
 }
 
 void TfrmMain::LeaveClipboardWatch() {
-    if (listenerMode_) {
-        platform_.ClipboardWatch().RemoveListener();
-    } else {
-        platform_.ClipboardWatch().LeaveViewerChain();
-    }
+    monitor_.LeaveClipboardWatch();
 }
 
 void TfrmMain::UnregisterAllHotkeys() {
-    if (atomPrevClip_) {
-        platform_.Hotkeys().Unregister(atomPrevClip_);
-    }
-    if (atomNextClip_) {
-        platform_.Hotkeys().Unregister(atomNextClip_);
-    }
+    clipHotkeys_.UnregisterAll();
 }

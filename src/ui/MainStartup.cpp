@@ -25,6 +25,7 @@ void TfrmMain::FormCreate() {
         OpenStore();
         LoadSettings({store_, platform_.Registry(), platform_.Secrets(), browserAvailable_},
                      settings_, *this);
+        ApplyListSettings();
         SetHelpFile();
         MoveOffScreen();
         if (settings_.StartMin != 1) {
@@ -46,9 +47,9 @@ void TfrmMain::FormCreate() {
         FillFontNames();
         SplashProgress(100);
         OpenBrowserStartPage();
-        copiesMade_ = 0;
         UpdateEmptyTrashCommand();
         ExpandTreeOnStart();
+        Timer1_.start();
         creationComplete_ = true;
     });
 }
@@ -83,27 +84,24 @@ void TfrmMain::MoveOffScreen() {
         }
     }
     tray_->hide();
-    SkipNextCapture = false;
 }
 
-void TfrmMain::RunRetention() { PurgeClips(store_); }
+void TfrmMain::RunRetention() {
+    PurgeClips(store_);
+}
 
 void TfrmMain::LoadCategories() {
-    // The category tree fills the tree and the clip list here once it is wired in.
+    etCategories_->LoadCategories();
 }
 
 void TfrmMain::JoinClipboardWatch() {
-    listenerMode_ = platform_.ClipboardWatch().AddListener([this] { ClipboardHook(); });
-    if (!listenerMode_) {
-        platform_.ClipboardWatch().JoinViewerChain([this] { ClipboardHook(); });
-    }
-    mnuReconnect_->setVisible(!listenerMode_);
-    mnuReconnectSeparator_->setVisible(!listenerMode_);
+    monitor_.JoinClipboardWatch();
+    mnuReconnect_->setVisible(!monitor_.ListenerMode());
+    mnuReconnectSeparator_->setVisible(!monitor_.ListenerMode());
 }
 
 void TfrmMain::ClipboardHook() {
-    // Counts every change; the capture pipeline takes over from here once it is wired in.
-    ++copiesMade_;
+    Guarded(this, [this] { monitor_.ClipboardChanged(); });
 }
 
 void TfrmMain::RouteMessages() {
@@ -112,15 +110,21 @@ void TfrmMain::RouteMessages() {
     filterAttached_ = true;
 }
 
-void TfrmMain::AppMessage(quint16) {
+void TfrmMain::AppMessage(quint16 hotkeyId) {
     if (!filterAttached_) {
         return;
     }
-    // Hotkey dispatch arrives with the hotkey subsystem.
+    Guarded(this, [&] {
+        THotkeyDispatch dispatch = clipHotkeys_.Dispatch(hotkeyId);
+        if (dispatch.target == THotkeyTarget::Clip) {
+            DeliverClipHotkey(dispatch, delivery_, clipHotkeys_, sender_, platform_.Clipboard(),
+                              platform_.Messages());
+        }
+    });
 }
 
 void TfrmMain::RegisterClipHotkeys() {
-    // Clip hotkeys are registered here once the hotkey subsystem is wired in.
+    clipHotkeys_.RegisterClipHotkeys(store_);
 }
 
 void TfrmMain::ReadIETitleMarker() {
@@ -128,13 +132,8 @@ void TfrmMain::ReadIETitleMarker() {
 }
 
 void TfrmMain::RegisterFixedHotkeys() {
-    atomPrevClip_ = platform_.Hotkeys().AddAtom(QStringLiteral("HPPrevClip"));
-    atomNextClip_ = platform_.Hotkeys().AddAtom(QStringLiteral("HPNextClip"));
-    constexpr quint32 kVkUp = 0x26;
-    constexpr quint32 kVkDown = 0x28;
     // A combination another program holds is simply not available.
-    platform_.Hotkeys().Register(atomPrevClip_, platform::ModAlt, kVkUp);
-    platform_.Hotkeys().Register(atomNextClip_, platform::ModAlt, kVkDown);
+    clipHotkeys_.RegisterFixedHotkeys();
 }
 
 void TfrmMain::FillFontNames() {
@@ -180,7 +179,13 @@ void TfrmMain::ShowAtStart() {
 }
 
 void TfrmMain::FormShow() {
-    // Selecting the default category and its first clip arrives with the category tree.
+    if (creationComplete_) {
+        Guarded(this, [this] { etCategories_->SelectDefaultCategory(); });
+    }
+}
+
+void TfrmMain::ApplyListSettings() {
+    lstDetails_->SetDblClickAction(settings_.DblClick);
 }
 
 void TfrmMain::FormActivate() {

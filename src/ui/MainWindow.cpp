@@ -10,10 +10,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
-#include <QTabWidget>
-#include <QTableView>
-#include <QTextEdit>
-#include <QTreeWidget>
 
 #include "ErrorReport.h"
 
@@ -22,8 +18,23 @@ constexpr int kDefaultColumnWidths[7] = {200, 50, 75, 100, 50, 200, 50};
 }
 
 TfrmMain::TfrmMain(platform::IPlatform& platform, TStartupOptions options, QWidget* parent)
-    : QMainWindow(parent), platform_(platform), options_(std::move(options)) {
+    : QMainWindow(parent),
+      platform_(platform),
+      options_(std::move(options)),
+      sender_(platform.Keyboard(), platform.Messages()),
+      clipHotkeys_(platform.Hotkeys(), platform.Keyboard(), settings_),
+      delivery_(
+          {store_, clips_, editCache_, imageCache_, platform, clipHotkeys_, sender_, settings_},
+          *this),
+      pipeline_({store_, clips_, editCache_, imageCache_, settings_, rulesSwitch_,
+                 platform.Windows(), platform.Sound(), platform.Messages()},
+                *this),
+      monitor_(platform.ClipboardWatch(), platform.Clipboard(), platform.Windows(), store_,
+               pipeline_, *this) {
     setWindowTitle(QStringLiteral("Hoardwell"));
+    Timer1_.setInterval(TPasteDelivery::kTrackerIntervalMs);
+    connect(&Timer1_, &QTimer::timeout, this,
+            [this] { Guarded(this, [this] { delivery_.Timer1Timer(); }); });
     resize(640, 480);
     BuildWidgets();
     BuildMenus();
@@ -37,30 +48,17 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::BuildWidgets() {
-    etCategories_ = new QTreeWidget;
+    etCategories_ = new TCategoryTree(store_, platform_.Shell(), *this);
     etCategories_->setObjectName(QStringLiteral("etCategories"));
-    etCategories_->setHeaderLabels({QStringLiteral("Categories")});
-
-    lstDetails_ = new QTableView;
+    lstDetails_ = new TClipList(store_, platform_.Shell(), *this);
     lstDetails_->setObjectName(QStringLiteral("lstDetails"));
-    lstDetails_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstDetails_->verticalHeader()->hide();
-
-    EditView_ = new QTextEdit;
-    EditView_->setObjectName(QStringLiteral("EditView"));
-    memoComments_ = new QTextEdit;
-    memoComments_->setObjectName(QStringLiteral("memoComments"));
-    memoComments_->setAcceptRichText(false);
-
-    tc1_ = new QTabWidget;
-    tc1_->setObjectName(QStringLiteral("tc1"));
-    tc1_->addTab(EditView_, QStringLiteral("Clip"));
-    tc1_->addTab(memoComments_, QStringLiteral("Comments"));
+    viewer_ = new TClipViewer(clips_, *lstDetails_, *this);
+    viewer_->setObjectName(QStringLiteral("tc1"));
 
     HSplit_ = new QSplitter(Qt::Vertical);
     HSplit_->setObjectName(QStringLiteral("HSplit"));
     HSplit_->addWidget(lstDetails_);
-    HSplit_->addWidget(tc1_);
+    HSplit_->addWidget(viewer_);
     HSplit_->setSizes({150, 300});
 
     Splitter1_ = new QSplitter(Qt::Horizontal);
@@ -140,50 +138,57 @@ void TfrmMain::SetStatusPanelText(int panel, const QString& text) {
 // ---- Settings applied to the window --------------------------------------------------------
 
 void TfrmMain::ApplyFonts(const TSettings& s) {
-    memoComments_->setFont(QFont(s.CommentFont, s.CommentSize));
-    lstDetails_->setFont(QFont(s.ClipListFont, s.SizeClipListFont));
-    etCategories_->setFont(QFont(s.CatFont, s.SizeCatFont));
+    viewer_->SetCommentFont(s.CommentFont, s.CommentSize);
+    lstDetails_->SetListFont(s.ClipListFont, s.SizeClipListFont);
+    etCategories_->SetCategoryFont(s.CatFont, s.SizeCatFont);
+    editCache_.SetDefaultFont(s.DefFont, s.DefSize);
 }
 
 void TfrmMain::SetURLColor(int bgr) {
     urlColor_ = bgr;
+    lstDetails_->SetURLColor(bgr);
 }
 
 void TfrmMain::SetAutoExpand(bool on) {
     autoExpand_ = on;
+    etCategories_->SetAutoExpand(on);
 }
 
 void TfrmMain::SetMagicPasteChecked(bool on) {
     mnuMagicPaste_->setChecked(on);
     popMagicPaste_->setChecked(on);
+    delivery_.SetMagicPaste(on);
     SetStatusPanelText(1, on ? QStringLiteral("MagicPaste On") : QStringLiteral("MagicPaste Off"));
 }
 
 void TfrmMain::SetCaptureChecked(bool on) {
     mnuCaptureOn_->setChecked(on);
     popCaptureOn_->setChecked(on);
+    monitor_.SetCaptureOn(on);
 }
 
 void TfrmMain::SetWordWrap(bool on) {
     mnuWordWrap_->setChecked(on);
-    EditView_->setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-    EditView_->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    viewer_->SetWordWrap(on);
 }
 
 void TfrmMain::SetURLsActive(bool on) {
     urlsActive_ = on;
+    lstDetails_->SetLinksEnabled(on);
 }
 
 void TfrmMain::RegisterPickerHotkey(const QString&) {
-    // The paste-picker hotkey is registered by the hotkey subsystem once it is wired in.
+    clipHotkeys_.RegisterPickerHotkey();
 }
 
 void TfrmMain::SetImageScale(int mode) {
     imageScale_ = mode;
+    viewer_->SetImageScale(mode);
 }
 
 void TfrmMain::SetLiveSpelling(bool on) {
     liveSpelling_ = on;
+    viewer_->SetLiveSpelling(on);
 }
 
 // ---- Layout ---------------------------------------------------------------------------------
@@ -241,8 +246,7 @@ void TfrmMain::SaveLayout() {
 }
 
 void TfrmMain::RePosition() {
-    // Fits the shown picture in scale-to-fit mode; the viewer does it once pictures are shown.
-    EditView_->viewport()->update();
+    viewer_->FitImageToPane();
 }
 
 void TfrmMain::FullPane(bool on) {

@@ -7,17 +7,27 @@
 #include <functional>
 #include <memory>
 
+#include <QTimer>
+
+#include "capture/CapturePipeline.h"
+#include "capture/ClipboardMonitor.h"
+#include "paste/ClipHotkeys.h"
+#include "paste/PasteDelivery.h"
+#include "paste/SendKeys.h"
 #include "platform/Platform.h"
+#include "rules/RuleModel.h"
 #include "store/ClipStore.h"
+#include "store/Clips.h"
+#include "store/EditCache.h"
+#include "store/ImageCache.h"
 #include "store/Settings.h"
+#include "ui/CategoryTree.h"
+#include "ui/ClipList.h"
+#include "ui/ClipViewer.h"
 
 class QLabel;
 class QSplitter;
 class QSystemTrayIcon;
-class QTabWidget;
-class QTableView;
-class QTextEdit;
-class QTreeWidget;
 class QAction;
 class QMenu;
 
@@ -28,7 +38,13 @@ struct TStartupOptions {
     std::function<void(int)> splashProgress;
 };
 
-class TfrmMain : public QMainWindow, public ISettingsView {
+class TfrmMain : public QMainWindow,
+                 public ISettingsView,
+                 public ICategoryTreeHost,
+                 public IClipListHost,
+                 public IClipViewerHost,
+                 public ICaptureHost,
+                 public IPasteHost {
     Q_OBJECT
 
   public:
@@ -46,10 +62,15 @@ class TfrmMain : public QMainWindow, public ISettingsView {
     QString DataDir() const { return dataDir_; }
     TClipStore& Store() { return store_; }
     const TSettings& Settings() const { return settings_; }
-    bool ListenerMode() const { return listenerMode_; }
-    int CopiesMade() const { return copiesMade_; }
+    bool ListenerMode() const { return monitor_.ListenerMode(); }
+    int CopiesMade() const { return int(monitor_.CopiesMade()); }
     bool BrowserAvailable() const { return browserAvailable_; }
-    bool SkipNextCapture = false;
+    TCategoryTree& Tree() { return *etCategories_; }
+    TClipList& List() { return *lstDetails_; }
+    TClipViewer& Viewer() { return *viewer_; }
+    TClipboardMonitor& Monitor() { return monitor_; }
+    TPasteDelivery& Delivery() { return delivery_; }
+    TEditCache& EditCache() { return editCache_; }
 
     // The activate message of a second start.
     void HandleInstanceMessage(const QString& message);
@@ -70,10 +91,73 @@ class TfrmMain : public QMainWindow, public ISettingsView {
     void RePosition();
     void SaveLayout();
     void FullPane(bool on);
+    using IClipViewerHost::FullPane;
     bool FullPaneOn() const { return fullPane_; }
 
     QString StatusPanelText(int panel) const;
-    void SetStatusPanelText(int panel, const QString& text);
+    void SetStatusPanelText(int panel, const QString& text) override;
+
+    // ICategoryTreeHost
+    void LoadClipList(qint64 categoryId) override;
+    int ClipCount() const override;
+    void ShowFirstClip() override;
+    void ClearClipList() override;
+    void ResetViewer() override;
+    void CommitEditor() override;
+    void CreateWelcomeClip(qint64 defaultCategoryId) override;
+    QString StatusPanel(int panel) const override { return StatusPanelText(panel); }
+    void SetStatusPanel(int panel, const QString& text) override {
+        SetStatusPanelText(panel, text);
+    }
+    bool IsClosing() const override { return closing_; }
+    QList<qint64> SelectedClipIds() const override;
+    void MoveClip(qint64 categoryId, qint64 clipId) override;
+    void MoveClipsToCategory(const QList<qint64>& clipIds, qint64 categoryId) override;
+
+    // IClipListHost
+    void lstDetailsClick() override;
+    void DeleteSelectedClips() override;
+    void OpenClipProperties() override;
+    void CopySelectedClip() override;
+    void SetListStatus(const QString& text) override { SetStatusPanelText(2, text); }
+    bool ListEventsSilenced() const override { return closing_ || deleting_; }
+
+    // IClipViewerHost
+    void CopyClip(qint64 clipId) override;
+    void CopyPicture(const TImageCache& picture) override;
+    void LaunchURL(const QString& address) override;
+    bool URLOnSelect() const override { return false; }
+    void OpenClipURL(const QString& address) override;
+    void FullPane() override { FullPane(!fullPane_); }
+    bool FirstActivationOver() const override { return !firstActivationPending_; }
+    void SaveTreeState() override;
+    void RestoreReformatBackup() override {}
+
+    // ICaptureHost
+    bool MainWindowInFront() override;
+    bool BrowserVisible() override { return false; }
+    QString CurrentBrowserURL() override { return delivery_.CurrentBrowserURL; }
+    QString BuiltInBrowserURL() override { return {}; }
+    QString DefaultCategoryId() override;
+    void ShowAddedClip(const TAddClipResult& result, const QString& categoryId) override;
+    void ForgetShownRow() override;
+    void PauseWindowTracker() override { Timer1_.stop(); }
+    void ResumeWindowTracker() override;
+    void MakeWindowActive(platform::WinId window) override { delivery_.MakeWindowActive(window); }
+    void SendKeystrokes(const QString& keys) override;
+    void ShowError(const QString& message) override;
+
+    // IPasteHost
+    platform::WinId MainWindowId() override { return winId(); }
+    bool IsOwnWindow(platform::WinId w) override;
+    void SetSkipNextCapture() override { monitor_.SetSkipNextCapture(); }
+    void SetEditorsReadOnly(bool on) override;
+    QString StatusPanelText(int panel) override {
+        return std::as_const(*this).StatusPanelText(panel);
+    }
+
+    // Commands
+    void NewManualEntry();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -107,6 +191,7 @@ class TfrmMain : public QMainWindow, public ISettingsView {
     void AppMessage(quint16 hotkeyId);
 
     void FormShow();
+    void ApplyListSettings();
     void FormActivate();
     void FormCloseQuery();
     void FormClose();
@@ -117,9 +202,19 @@ class TfrmMain : public QMainWindow, public ISettingsView {
     TStartupOptions options_;
     TClipStore store_;
     TSettings settings_;
+    TEditCache editCache_;
+    TImageCache imageCache_;
+    TClips clips_{store_, editCache_, imageCache_};
+    TRulesSwitch rulesSwitch_;
+    TSendKeys sender_;
+    TClipHotkeys clipHotkeys_;
+    TPasteDelivery delivery_;
+    TCapturePipeline pipeline_;
+    TClipboardMonitor monitor_;
+    QTimer Timer1_;
+    bool deleting_ = false;
 
     QString dataDir_;
-    bool listenerMode_ = false;
     bool firstActivationPending_ = false;
     bool closing_ = false;
     bool closed_ = false;
@@ -129,20 +224,15 @@ class TfrmMain : public QMainWindow, public ISettingsView {
     bool hiddenToTray_ = false;
     bool fullPane_ = false;
     bool shownOnce_ = false;
-    int copiesMade_ = 0;
     int savedLeftEdge_ = 0;
     QString helpFile_;
-    quint16 atomPrevClip_ = 0;
-    quint16 atomNextClip_ = 0;
 
     // Widgets
     QSplitter* Splitter1_ = nullptr;  // tree | right side
     QSplitter* HSplit_ = nullptr;     // list / viewer
-    QTreeWidget* etCategories_ = nullptr;
-    QTableView* lstDetails_ = nullptr;
-    QTabWidget* tc1_ = nullptr;
-    QTextEdit* EditView_ = nullptr;
-    QTextEdit* memoComments_ = nullptr;
+    TCategoryTree* etCategories_ = nullptr;
+    TClipList* lstDetails_ = nullptr;
+    TClipViewer* viewer_ = nullptr;
     QLabel* statusPanels_[3] = {nullptr, nullptr, nullptr};
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;

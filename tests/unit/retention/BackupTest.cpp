@@ -226,11 +226,12 @@ TEST_F(BackupTest, BackupOfTheOpenStoreIsAValidDatabaseWithTheSameRows) {
 TEST_F(BackupTest, WhenTheListCannotBeStoredTheNewCopyGoesAndOldOnesStay) {
     QString first = BackupDatabase(dataDir, store, 1, base);
     {
-        // An open reader on the second connection keeps the list from being written.
-        TQueryCursor reader =
-            store.Query(QStringLiteral("SELECT ClipID FROM BLOBS"), {}, TConnection::Blob);
-        ASSERT_TRUE(reader.Step());
+        // Another connection's write transaction keeps the list from being written.
+        TClipStore other;
+        other.Open(store.Path());
+        other.Execute(QStringLiteral("BEGIN IMMEDIATE"));
         EXPECT_THROW(BackupDatabase(dataDir, store, 1, At(5)), EStoreError);
+        other.Execute(QStringLiteral("COMMIT"));
     }
 
     EXPECT_EQ(Recorded(), QStringList{first});
@@ -260,10 +261,11 @@ TEST_F(BackupTest, EntriesThatAreNotOurFoldersNeverDeleteAFile) {
 TEST_F(BackupTest, AFailedCopyRecordsNothingAndKeepsTheOlderBackups) {
     QString first = BackupDatabase(dataDir, store, 1, base);
 
-    // A write transaction of the store's own connection keeps every reader out.
-    store.Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    // The database file cannot be opened for the copy.
+    const QString path = store.Path();
+    ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".away")));
     EXPECT_THROW(BackupDatabase(dataDir, store, 1, At(5)), EStoreError);
-    store.Execute(QStringLiteral("COMMIT"));
+    ASSERT_TRUE(QFile::rename(path + QStringLiteral(".away"), path));
 
     EXPECT_EQ(Recorded(), QStringList{first});
     EXPECT_TRUE(HasCopy(first));

@@ -1,0 +1,782 @@
+#include "ClipList.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFont>
+#include <QHash>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+#include <limits>
+
+#include "paste/HotkeyText.h"
+#include "store/ClipDate.h"
+#include "store/ClipStore.h"
+#include "store/Clips.h"
+#include "ui/CategoryTree.h"
+
+namespace {
+
+const QString kListQuery = QStringLiteral(
+    "SELECT ROWID, Name, Size, Date, Window, Type, URL, HotkeyChars FROM CLIPDATA "
+    "WHERE CatID = ? ORDER BY ROWID DESC");
+const QString kListHotkeyQuery = QStringLiteral(
+    "SELECT ROWID, Name, Size, Date, Window, Type, URL, HotkeyChars FROM CLIPDATA "
+    "WHERE CatID = ? AND HotkeyChars <> '' ORDER BY ROWID DESC");
+const QString kCategoryName = QStringLiteral("SELECT CatName FROM CATEGORIES WHERE ROWID = ?");
+
+const int kInitialWidths[TClipListModel::kColumnCount] = {200, 50, 75, 150, 50, 150, 50, 0};
+
+int Sign(qint64 a, qint64 b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Sizes that are no whole number sort before every number.
+qint64 SizeKey(const QString& size) {
+    QString digits = size;
+    digits.remove(QLatin1Char(' '));
+    bool ok = false;
+    const qint64 v = digits.toLongLong(&ok);
+    return ok ? v : std::numeric_limits<qint64>::min();
+}
+
+qint64 DateKeyOf(const TClipRow& row) {
+    if (!row.DateKey) {
+        const QDateTime when = ParseClipDate(row.Date);
+        row.DateKey =
+            when.isValid() ? when.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    }
+    return *row.DateKey;
+}
+
+// Code unit by code unit with a to z upper-cased, without building upper-cased copies.
+int CompareText(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= u'a' && x <= u'z') {
+            x = char16_t(x - 32);
+        }
+        if (y >= u'a' && y <= u'z') {
+            y = char16_t(y - 32);
+        }
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return Sign(a.size(), b.size());
+}
+
+void PaintIcon(QPainter& p, TClipIcon icon) {
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (icon) {
+        case kBitmapIcon:
+            p.setPen(QColor(0x30, 0x50, 0x80));
+            p.setBrush(QColor(0xcf, 0xe6, 0xff));
+            p.drawRect(QRectF(1.5, 2.5, 13, 11));
+            p.setBrush(QColor(0x3c, 0x9a, 0x3c));
+            p.setPen(Qt::NoPen);
+            p.drawPolygon(QPolygonF(
+                {QPointF(2, 13), QPointF(7, 7), QPointF(10, 10), QPointF(12, 8), QPointF(14, 13)}));
+            p.setBrush(QColor(0xf0, 0xc0, 0x20));
+            p.drawEllipse(QPointF(11, 5.5), 1.5, 1.5);
+            break;
+        case kMetafileIcon:
+            p.setPen(QColor(0x60, 0x30, 0x80));
+            p.setBrush(QColor(0xf3, 0xe6, 0xff));
+            p.drawRect(QRectF(1.5, 2.5, 13, 11));
+            p.setBrush(QColor(0x90, 0x50, 0xc0));
+            p.drawEllipse(QPointF(6, 8), 2.5, 2.5);
+            p.drawRect(QRectF(8.5, 5.5, 4, 5));
+            break;
+        case kDropFilesIcon:
+            p.setPen(QColor(0x80, 0x60, 0x10));
+            p.setBrush(QColor(0xff, 0xe0, 0x80));
+            p.drawRect(QRectF(1.5, 4.5, 13, 9));
+            p.drawRect(QRectF(1.5, 2.5, 5, 2));
+            break;
+        case kWebIcon:
+            p.setPen(QPen(QColor(0x20, 0x50, 0xa0), 1.0));
+            p.setBrush(QColor(0xb0, 0xd8, 0xff));
+            p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(5, 1.5, 6, 13));
+            p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
+            break;
+        case kTextIcon:
+            p.setPen(QColor(0x50, 0x50, 0x50));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(3.5, 1.5, 9, 13));
+            for (int y = 4; y <= 12; y += 2) {
+                p.drawLine(QPointF(5, y + 0.5), QPointF(11, y + 0.5));
+            }
+            break;
+    }
+}
+
+}  // namespace
+
+QMimeData* ClipIdsMimeData(const QList<qint64>& ids) {
+    QStringList lines;
+    for (qint64 id : ids) {
+        lines.append(QString::number(id));
+    }
+    auto* mime = new QMimeData;
+    mime->setData(kClipIdsMimeType, lines.join(QLatin1Char('\n')).toUtf8());
+    return mime;
+}
+
+QColor ColorFromBgr(int bgr) {
+    return QColor(bgr & 0xff, (bgr >> 8) & 0xff, (bgr >> 16) & 0xff);
+}
+
+TClipIcon ClipIconFor(const QString& type, const QString& url) {
+    if (!url.trimmed().isEmpty()) {
+        return kWebIcon;
+    }
+    const QString t = type.trimmed();
+    if (t == cliptype::kBitmap) {
+        return kBitmapIcon;
+    }
+    if (t == cliptype::kDropFiles) {
+        return kDropFilesIcon;
+    }
+    if (t == cliptype::kMetafile) {
+        return kMetafileIcon;
+    }
+    return kTextIcon;
+}
+
+QIcon ClipIconPicture(TClipIcon icon) {
+    static QHash<int, QIcon> cache;
+    auto it = cache.find(icon);
+    if (it != cache.end()) {
+        return *it;
+    }
+    QIcon result;
+    for (int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.scale(size / 16.0, size / 16.0);
+        PaintIcon(p, icon);
+        p.end();
+        result.addPixmap(pixmap);
+    }
+    cache.insert(icon, result);
+    return result;
+}
+
+QString DisplayClipDate(const QString& stored) {
+    const QDateTime when = ParseClipDate(stored);
+    if (!when.isValid()) {
+        return stored;
+    }
+    const QLocale locale;
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(when.time(), QLocale::ShortFormat);
+}
+
+bool IsLinkText(const QString& text) {
+    return (text.contains(QLatin1String("://")) || text.contains(QLatin1String("mailto:"))) &&
+           !text.contains(QLatin1String("</"));
+}
+
+QString LinkDisplayText(const QString& text) {
+    int at = text.indexOf(QLatin1String("://"));
+    if (at >= 0) {
+        return text.mid(at + 3);
+    }
+    at = text.indexOf(QLatin1String("mailto:"));
+    return at >= 0 ? text.mid(at + 7) : text;
+}
+
+QString UpperAscii(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) {
+            c = QChar(c.unicode() - 32);
+        }
+    }
+    return out;
+}
+
+int CompareClipRows(const TClipRow& a, const TClipRow& b, int column) {
+    switch (column) {
+        case 0:
+            return CompareText(a.Name, b.Name);
+        case 1:
+            return Sign(SizeKey(a.Size), SizeKey(b.Size));
+        case 2:
+            return Sign(DateKeyOf(a), DateKeyOf(b));
+        default:
+            return CompareText(TClipListModel::CellText(a, std::min(column, 6)),
+                               TClipListModel::CellText(b, std::min(column, 6)));
+    }
+}
+
+TCommandStates SelectionCommandStates(const std::optional<QString>& selectedType,
+                                      bool browserAvailable) {
+    static const char* const kRowCommands[] = {"tbProperties",
+                                               "tbDelete",
+                                               "tbCopy",
+                                               "mnuCut",
+                                               "mnuDel",
+                                               "mnuCopy",
+                                               "popCopy",
+                                               "popDetDel",
+                                               "popEdit",
+                                               "SaveAs1",
+                                               "SaveAs2",
+                                               "mnuProp",
+                                               "mnuSMTP",
+                                               "tbSMTP",
+                                               "Print1",
+                                               "PrintPreview1",
+                                               "PrintSelectedClips1",
+                                               "mnuProcessRules"};
+    static const char* const kTextCommands[] = {
+        "tbReformat", "MergeClips1",   "MergetoFile1",  "MergetoClip1",   "mnuFindInClip",
+        "mnuReplace", "ReformatClip1", "mnuChangeCase", "SpellcheckClip1"};
+    static const char* const kNoRowOff[] = {"MergeClips1",   "MergetoFile1",    "MergetoClip1",
+                                            "ReformatClip1", "SpellcheckClip1", "mnuFindInClip",
+                                            "mnuReplace",    "mnuViewHTML",     "popViewasHTML"};
+    TCommandStates states;
+    if (!selectedType) {
+        for (const char* name : kRowCommands) {
+            if (QLatin1String(name) != QLatin1String("mnuProcessRules")) {
+                states.insert(QLatin1String(name), false);
+            }
+        }
+        for (const char* name : kNoRowOff) {
+            states.insert(QLatin1String(name), false);
+        }
+        states.insert(QStringLiteral("mnuProcessRules"), false);
+        states.insert(QStringLiteral("mnuChangeCase"), true);
+        return states;
+    }
+    for (const char* name : kRowCommands) {
+        states.insert(QLatin1String(name), true);
+    }
+    if (!cliptype::Is(*selectedType, cliptype::kBitmap) &&
+        !cliptype::Is(*selectedType, cliptype::kMetafile)) {
+        for (const char* name : kTextCommands) {
+            states.insert(QLatin1String(name), true);
+        }
+        if (browserAvailable) {
+            states.insert(QStringLiteral("mnuViewHTML"), true);
+            states.insert(QStringLiteral("popViewasHTML"), true);
+        }
+    }
+    return states;
+}
+
+// ---- model
+
+int TClipListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int TClipListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QString TClipListModel::CellText(const TClipRow& row, int column) {
+    switch (column) {
+        case 0:
+            return row.Name;
+        case 1:
+            return row.Size;
+        case 2:
+            return DisplayClipDate(row.Date);
+        case 3:
+            return row.Window;
+        case 4:
+            return row.Type;
+        case 5:
+            return row.URL;
+        case 6:
+            return hotkeys::FormatHotkeyText(row.HotkeyChars);
+        case kIdColumn:
+            return QString::number(row.Id);
+        default:
+            return {};
+    }
+}
+
+QString TClipListModel::LinkAt(const QModelIndex& index) const {
+    if (!linksEnabled_ || !index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const QString text = CellText(Row(index.row()), index.column());
+    return IsLinkText(text) ? text : QString();
+}
+
+QVariant TClipListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const TClipRow& row = Row(index.row());
+    switch (role) {
+        case Qt::DisplayRole: {
+            const QString text = CellText(row, index.column());
+            return linksEnabled_ && IsLinkText(text) ? LinkDisplayText(text) : text;
+        }
+        case Qt::ToolTipRole:
+            return CellText(row, index.column());
+        case Qt::DecorationRole:
+            return index.column() == 0 ? QVariant(ClipIconPicture(ClipIconFor(row.Type, row.URL)))
+                                       : QVariant();
+        case Qt::ForegroundRole:
+            return LinkAt(index).isEmpty() ? QVariant() : QVariant(linkColor_);
+        case Qt::FontRole: {
+            if (LinkAt(index).isEmpty()) {
+                return {};
+            }
+            QFont font;
+            font.setUnderline(true);
+            return font;
+        }
+        default:
+            return {};
+    }
+}
+
+QVariant TClipListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    static const char* const kHeaders[kColumnCount] = {"Name", "Size", "Date",   "Window",
+                                                       "Type", "URL",  "Hotkey", ""};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < kColumnCount) {
+        return QString::fromLatin1(kHeaders[section]);
+    }
+    return {};
+}
+
+Qt::ItemFlags TClipListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+void TClipListModel::SetRows(std::vector<TClipRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+void TClipListModel::InsertRow(int row, TClipRow clip) {
+    row = std::clamp(row, 0, rowCount());
+    beginInsertRows({}, row, row);
+    rows_.insert(rows_.begin() + row, std::move(clip));
+    endInsertRows();
+}
+
+void TClipListModel::RemoveRow(int row) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    beginRemoveRows({}, row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+}
+
+int TClipListModel::RowOfClip(qint64 id) const {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].Id == id) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+void TClipListModel::SetType(int row, const QString& type) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    rows_[size_t(row)].Type = type;
+    emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+}
+
+void TClipListModel::SortRows(int column, bool descending) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<qint64> ids;
+    ids.reserve(size_t(before.size()));
+    for (const QModelIndex& i : before) {
+        ids.push_back(Row(i.row()).Id);
+    }
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const TClipRow& a, const TClipRow& b) {
+        const int c = CompareClipRows(a, b, column);
+        return descending ? c > 0 : c < 0;
+    });
+    QHash<qint64, int> rowOf;
+    rowOf.reserve(rowCount());
+    for (int r = 0; r < rowCount(); ++r) {
+        rowOf.insert(Row(r).Id, r);
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        after.append(index(rowOf.value(ids[size_t(i)]), before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TClipListModel::SetLinksEnabled(bool on) {
+    if (linksEnabled_ != on) {
+        beginResetModel();
+        linksEnabled_ = on;
+        endResetModel();
+    }
+}
+
+void TClipListModel::SetLinkColor(const QColor& color) {
+    linkColor_ = color;
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+    }
+}
+
+// ---- view
+
+TClipList::TClipList(TClipStore& store, platform::IShell& shell, IClipListHost& host,
+                     QWidget* parent)
+    : QTableView(parent), store_(store), shell_(shell), host_(host), model_(this) {
+    setObjectName(QStringLiteral("lstDetails"));
+    setModel(&model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setIconSize(QSize(16, 16));
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setMouseTracking(true);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+    for (int c = 0; c < TClipListModel::kColumnCount; ++c) {
+        horizontalHeader()->resizeSection(c, kInitialWidths[c]);
+    }
+    PrepareColumns();
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TClipList::SortByColumn);
+    // Rows inserted or taken out keep the summary current.
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { UpdateStatusText(); });
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateStatusText(); });
+}
+
+void TClipList::PrepareColumns() {
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    setColumnHidden(TClipListModel::kIdColumn, true);
+}
+
+void TClipList::LoadClipList(qint64 categoryId, bool hotkeysOnly) {
+    setUpdatesEnabled(false);
+    model_.SetRows({});
+    PrepareColumns();
+    categoryId_ = categoryId;
+    std::vector<TClipRow> rows;
+    {
+        TQueryCursor c = store_.Query(hotkeysOnly ? kListHotkeyQuery : kListQuery, {categoryId});
+        const int id = TClipStore::ColumnIndex(c, QStringLiteral("ROWID"));
+        const int name = TClipStore::ColumnIndex(c, QStringLiteral("Name"));
+        const int size = TClipStore::ColumnIndex(c, QStringLiteral("Size"));
+        const int date = TClipStore::ColumnIndex(c, QStringLiteral("Date"));
+        const int window = TClipStore::ColumnIndex(c, QStringLiteral("Window"));
+        const int type = TClipStore::ColumnIndex(c, QStringLiteral("Type"));
+        const int url = TClipStore::ColumnIndex(c, QStringLiteral("URL"));
+        const int hotkey = TClipStore::ColumnIndex(c, QStringLiteral("HotkeyChars"));
+        while (c.Step()) {
+            TClipRow row;
+            row.Id = c.ColumnInt64(id);
+            row.Name = c.ColumnText(name);
+            row.Size = c.ColumnText(size);
+            row.Date = c.ColumnText(date);
+            row.Window = c.ColumnText(window);
+            row.Type = c.ColumnText(type);
+            row.URL = c.ColumnText(url);
+            row.HotkeyChars = c.ColumnText(hotkey);
+            rows.push_back(std::move(row));
+        }
+    }
+    model_.SetRows(std::move(rows));
+    categoryName_.clear();
+    {
+        TQueryCursor c = store_.Query(kCategoryName, {categoryId});
+        if (c.Step()) {
+            categoryName_ = c.ColumnText(0);
+        }
+    }
+    lastShown_ = -1;
+    setUpdatesEnabled(true);
+    host_.SetListStatus(StatusText());
+}
+
+void TClipList::SetRows(std::vector<TClipRow> rows) {
+    model_.SetRows(std::move(rows));
+    PrepareColumns();
+    lastShown_ = -1;
+}
+
+void TClipList::InsertNewClipRow(const QString& name, const QString& size, const QString& date,
+                                 const QString& window, const QString& type, const QString& url,
+                                 qint64 id) {
+    TClipRow row;
+    row.Id = id;
+    row.Name = name.trimmed();
+    row.Size = size;
+    row.Date = date;
+    row.Window = window;
+    row.Type = type;
+    row.URL = url;
+    model_.InsertRow(0, std::move(row));
+    clearSelection();
+    lastShown_ = -1;
+    SelectRow(0);
+    host_.lstDetailsClick();
+}
+
+int TClipList::SelectedRow() const {
+    const QList<int> rows = SelectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+QList<int> TClipList::SelectedRows() const {
+    QList<int> rows;
+    if (!selectionModel()) {
+        return rows;
+    }
+    for (const QModelIndex& i : selectionModel()->selectedRows()) {
+        rows.append(i.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::optional<qint64> TClipList::SelectedClipId() const {
+    const int row = SelectedRow();
+    if (row < 0) {
+        return std::nullopt;
+    }
+    return model_.Row(row).Id;
+}
+
+QList<qint64> TClipList::SelectedClipIds() const {
+    QList<qint64> ids;
+    for (int row : SelectedRows()) {
+        ids.append(model_.Row(row).Id);
+    }
+    return ids;
+}
+
+void TClipList::SelectRow(int row, bool clearOthers) {
+    if (row < 0 || row >= RowCount()) {
+        return;
+    }
+    auto flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    if (clearOthers) {
+        flags |= QItemSelectionModel::Clear;
+    }
+    selectionModel()->select(model_.index(row, 0), flags);
+    selectionModel()->setCurrentIndex(model_.index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
+void TClipList::SelectAllRows() {
+    selectAll();
+}
+
+void TClipList::RemoveClipRow(int row) {
+    model_.RemoveRow(row);
+    lastShown_ = -1;
+}
+
+void TClipList::RemoveClips(const QList<qint64>& ids) {
+    for (qint64 id : ids) {
+        const int row = model_.RowOfClip(id);
+        if (row >= 0) {
+            model_.RemoveRow(row);
+        }
+    }
+    lastShown_ = -1;
+}
+
+void TClipList::SetRowType(int row, const QString& type) {
+    model_.SetType(row, type);
+}
+
+QString TClipList::StatusText() const {
+    return categoryName_ + QStringLiteral(" - ") + QString::number(RowCount()) +
+           QStringLiteral(" items     ");
+}
+
+void TClipList::UpdateStatusText() {
+    if (!host_.ListEventsSilenced()) {
+        host_.SetListStatus(StatusText());
+    }
+}
+
+void TClipList::SortByColumn(int column) {
+    const int col = column >= 0 && column <= 5 ? column : 6;
+    if (col == sortColumn_) {
+        sortDescending_ = !sortDescending_;
+    }
+    sortColumn_ = col;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    model_.SortRows(sortColumn_, sortDescending_);
+    QApplication::restoreOverrideCursor();
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(
+        sortColumn_, sortDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
+    lastShown_ = -1;
+}
+
+void TClipList::SetURLColor(int bgr) {
+    model_.SetLinkColor(ColorFromBgr(bgr));
+}
+
+void TClipList::SetListFont(const QString& family, int pointSize) {
+    QFont f(family);
+    if (pointSize > 0) {
+        f.setPointSize(pointSize);
+    }
+    setFont(f);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+}
+
+void TClipList::RunDoubleClickAction() {
+    if (dblClick_ == 1) {
+        host_.OpenClipProperties();
+    } else if (dblClick_ == 2) {
+        host_.CopySelectedClip();
+    }
+}
+
+void TClipList::AnnounceSelectionStates() {
+    const int row = SelectedRow();
+    std::optional<QString> type;
+    if (row >= 0) {
+        type = model_.Row(row).Type;
+    }
+    emit CommandStatesChanged(SelectionCommandStates(type, browserAvailable_));
+}
+
+void TClipList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    if (!host_.ListEventsSilenced()) {
+        AnnounceSelectionStates();
+    }
+}
+
+void TClipList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        RunDoubleClickAction();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TClipList::keyReleaseEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (!event->isAutoRepeat()) {
+                QCoreApplication::processEvents();
+                host_.lstDetailsClick();
+            }
+            break;
+        case Qt::Key_Delete:
+            if (!event->isAutoRepeat() && event->modifiers() == Qt::NoModifier) {
+                host_.DeleteSelectedClips();
+                lastShown_ = -1;
+            }
+            break;
+        default:
+            break;
+    }
+    QTableView::keyReleaseEvent(event);
+}
+
+void TClipList::mousePressEvent(QMouseEvent* event) {
+    mouseDown_ = true;
+    QTableView::mousePressEvent(event);
+}
+
+void TClipList::mouseMoveEvent(QMouseEvent* event) {
+    const QString link = model_.LinkAt(indexAt(event->position().toPoint()));
+    viewport()->setCursor(link.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // A drag only starts with the left button alone and while no click is being handled.
+    if (event->buttons() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && mouseDown_ &&
+        !clickInProgress_) {
+        QTableView::mouseMoveEvent(event);
+        return;
+    }
+    if (event->buttons() == Qt::NoButton) {
+        QTableView::mouseMoveEvent(event);
+    }
+}
+
+void TClipList::mouseReleaseEvent(QMouseEvent* event) {
+    mouseDown_ = false;
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (at.isValid()) {
+        host_.lstDetailsClick();
+    }
+    const QString link = model_.LinkAt(at);
+    if (!link.isEmpty()) {
+        shell_.OpenWithDefaultHandler(link);
+    }
+}
+
+void TClipList::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) {
+        RunDoubleClickAction();
+    }
+}
+
+void TClipList::contextMenuEvent(QContextMenuEvent* event) {
+    host_.lstDetailsClick();
+    if (popup_) {
+        popup_->popup(event->globalPos());
+    }
+    event->accept();
+}
+
+void TClipList::startDrag(Qt::DropActions) {
+    const QList<qint64> ids = SelectedClipIds();
+    if (ids.isEmpty()) {
+        return;
+    }
+    QMimeData* mime = ClipIdsMimeData(ids);
+    dragging_ = true;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(ClipIconPicture(kTextIcon).pixmap(16, 16));
+    drag->exec(Qt::MoveAction);
+    dragging_ = false;
+    mouseDown_ = false;
+    lastShown_ = -1;
+}

@@ -1,0 +1,566 @@
+#include "ClipViewer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontDialog>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "rtf/Rtf.h"
+#include "store/Clips.h"
+#include "store/MessageBox.h"
+#include "ui/EditorToolbar.h"
+#include "ui/ErrorReport.h"
+#include "ui/SpellCheck.h"
+
+namespace {
+
+// n * p / 100 rounded to the nearest integer, halves to the even neighbour.
+int ScaleHalfEven(int n, int p) {
+    const qint64 v = qint64(n) * p;
+    qint64 q = v / 100;
+    const qint64 r = v % 100;
+    if (r > 50 || (r == 50 && (q % 2) != 0)) {
+        ++q;
+    }
+    return int(q);
+}
+
+bool IsPictureType(const QString& type) {
+    return cliptype::Is(type, cliptype::kBitmap) || cliptype::Is(type, cliptype::kMetafile);
+}
+
+// Metafiles are not drawn on this platform: a framed sheet of the metafile's size stands in.
+QImage MetafileStandIn(QSize size) {
+    const QSize s(std::clamp(size.width(), 16, 4000), std::clamp(size.height(), 16, 4000));
+    QImage image(s, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::gray);
+    p.drawRect(image.rect().adjusted(0, 0, -1, -1));
+    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Metafile"));
+    return image;
+}
+
+}  // namespace
+
+QRect FitImageToPane(QSize picture, QSize pane) {
+    QSize size = picture;
+    int p = 100;
+    // A pane narrower than its margins gets the picture at 1 percent rather than nothing.
+    while ((size.height() > pane.height() - 10 || size.width() > pane.width() - 10) && p >= 1) {
+        size = QSize(ScaleHalfEven(picture.width(), p), ScaleHalfEven(picture.height(), p));
+        --p;
+    }
+    const int left = (pane.width() - size.width() - 5) / 2;
+    const int top = (pane.height() - size.height() - 5) / 2;
+    return QRect(QPoint(left, top), size);
+}
+
+TLinkSpan LinkInLine(const QString& line) {
+    TLinkSpan span;
+    const int at = int(line.indexOf(QLatin1String("http://")));
+    if (at < 0) {
+        return span;
+    }
+    span.start = at;
+    const int blank = int(line.indexOf(QLatin1Char(' '), at));
+    span.end = blank < 0 ? int(line.size()) : blank;
+    return span;
+}
+
+// ---- editor
+
+TEditView::TEditView(QWidget* parent) : QTextEdit(parent) {
+    setObjectName(QStringLiteral("EditView"));
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setTabChangesFocus(false);
+    setAcceptDrops(false);
+}
+
+QString TEditView::LinkAt(const QPoint& viewportPos) const {
+    const QTextCursor lineStart = cursorForPosition(QPoint(0, viewportPos.y()));
+    const QTextBlock block = lineStart.block();
+    const QTextLayout* layout = block.layout();
+    if (!block.isValid() || !layout) {
+        return {};
+    }
+    const QTextLine line = layout->lineForTextPosition(lineStart.position() - block.position());
+    if (!line.isValid()) {
+        return {};
+    }
+    const QString text = block.text().mid(line.textStart(), line.textLength());
+    const TLinkSpan span = LinkInLine(text);
+    if (span.start < 0) {
+        return {};
+    }
+    const QPointF blockTop = document()->documentLayout()->blockBoundingRect(block).topLeft();
+    const QPointF docPos(viewportPos.x() + horizontalScrollBar()->value() - blockTop.x(),
+                         viewportPos.y() + verticalScrollBar()->value() - blockTop.y());
+    if (docPos.x() < line.x() || docPos.x() >= line.x() + line.naturalTextWidth()) {
+        return {};
+    }
+    const int column = line.xToCursor(docPos.x(), QTextLine::CursorOnCharacter) - line.textStart();
+    return span.Contains(column) ? text.mid(span.start, span.end - span.start) : QString();
+}
+
+void TEditView::RestoreCursor() {
+    link_.clear();
+    viewport()->setCursor(Qt::IBeamCursor);
+}
+
+void TEditView::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    emit Entered();
+}
+
+void TEditView::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    // A pop-up menu of the editor keeps the edit going.
+    if (event->reason() != Qt::PopupFocusReason) {
+        emit Left();
+    }
+}
+
+void TEditView::mouseMoveEvent(QMouseEvent* event) {
+    link_ = LinkAt(event->position().toPoint());
+    viewport()->setCursor(link_.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+    QTextEdit::mouseMoveEvent(event);
+}
+
+void TEditView::mousePressEvent(QMouseEvent* event) {
+    if (!link_.isEmpty()) {
+        emit LinkClicked(link_);
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+void TCommentsMemo::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason) {
+        emit Left();
+    }
+}
+
+// ---- viewer
+
+TClipViewer::TClipViewer(TClips& clips, TClipList& list, IClipViewerHost& host, QWidget* parent)
+    : QWidget(parent), clips_(clips), list_(list), host_(host) {
+    setObjectName(QStringLiteral("ClipViewer"));
+    tc1 = new QTabBar(this);
+    tc1->setObjectName(QStringLiteral("tc1"));
+    tc1->addTab(QStringLiteral("Clip"));
+    tc1->addTab(QStringLiteral("Comments"));
+    QFont tabFont(QStringLiteral("Arial"));
+    tabFont.setBold(true);
+    tabFont.setItalic(true);
+    tc1->setFont(tabFont);
+    tc1->setExpanding(false);
+
+    EditView = new TEditView(this);
+    EditView->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    EditBar = new TEditorToolbar(*EditView, this);
+    EditBar->SetFocusAllowed([this] { return host_.FirstActivationOver(); });
+
+    ImageView = new QScrollArea(this);
+    ImageView->setObjectName(QStringLiteral("ImageView"));
+    // The picture sits on a host of its own so that its place in the pane is ours to set.
+    imageHost_ = new QWidget;
+    ImageViewer = new QLabel(imageHost_);
+    ImageViewer->setObjectName(QStringLiteral("ImageViewer"));
+    ImageViewer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ImageView->setWidget(imageHost_);
+    ImageView->viewport()->installEventFilter(this);
+    ImageView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ImageView->hide();
+
+    memoComments = new TCommentsMemo(this);
+    memoComments->setObjectName(QStringLiteral("memoComments"));
+    memoComments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoComments->setFont(QFont(QStringLiteral("Arial"), 10));
+    memoComments->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tc1);
+    layout->addWidget(EditBar);
+    layout->addWidget(EditView, 1);
+    layout->addWidget(ImageView, 1);
+    layout->addWidget(memoComments, 1);
+
+    connect(tc1, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index != tc1->currentIndex()) {
+            tc1->setCurrentIndex(index);
+            tc1Change(true);
+        } else if (index >= 0) {
+            tc1Change(true);
+        }
+    });
+    connect(EditView, &TEditView::Entered, this, [this] { editorFocus_ = true; });
+    connect(EditView, &TEditView::Left, this, &TClipViewer::EditViewExit);
+    connect(EditView, &TEditView::LinkClicked, this,
+            [this](const QString& address) { host_.LaunchURL(address); });
+    connect(EditView, &QTextEdit::textChanged, this, [this] { reformatBackup_ = false; });
+    connect(EditView, &QTextEdit::selectionChanged, this, &TClipViewer::EditorSelectionChanged);
+    connect(memoComments, &TCommentsMemo::Left, this, &TClipViewer::memoCommentsExit);
+    connect(EditBar, &TEditorToolbar::SaveRequested, this, &TClipViewer::EditViewExit);
+    connect(EditBar, &TEditorToolbar::FontDialogRequested, this, &TClipViewer::mnuFontClick);
+    connect(EditBar, &TEditorToolbar::FullViewRequested, this, [this] { host_.FullPane(); });
+}
+
+TClipViewer::~TClipViewer() = default;
+
+int TClipViewer::ActiveTab() const {
+    return tc1->currentIndex();
+}
+
+void TClipViewer::SetActiveTab(int tab) {
+    const QSignalBlocker quiet(tc1);
+    tc1->setCurrentIndex(tab);
+}
+
+bool TClipViewer::ImageShown() const {
+    return !ImageView->isHidden();
+}
+
+void TClipViewer::ShowImagePane(bool on) {
+    ImageView->setVisible(on);
+    EditView->setVisible(!on);
+}
+
+void TClipViewer::lstDetailsClick() {
+    list_.SetClickInProgress(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int row = list_.SelectedRow();
+    Guarded(this, [&] {
+        if (row >= 0 && row != list_.LastShownIndex()) {
+            const TClipRow& clip = list_.Model().Row(row);
+            const bool hasUrl = !clip.URL.isEmpty();
+            const bool picture = IsPictureType(clip.Type);
+            emit CommandStatesChanged({{QStringLiteral("mnuLaunchURL"), hasUrl},
+                                       {QStringLiteral("tbLaunch"), hasUrl},
+                                       {QStringLiteral("LaunchLocal"), hasUrl},
+                                       {QStringLiteral("tbReformat"), !picture},
+                                       {QStringLiteral("MergeClips1"), !picture},
+                                       {QStringLiteral("MergetoFile1"), !picture},
+                                       {QStringLiteral("MergetoClip1"), !picture}});
+            const int tab = ActiveTab();
+            ShowSelectedClip();
+            SetActiveTab(tab);
+            tc1Change(false);
+        }
+    });
+    QApplication::restoreOverrideCursor();
+    list_.SetLastShownIndex(row);
+    list_.SetClickInProgress(false);
+    if (row >= 0 && host_.URLOnSelect()) {
+        const QString url = list_.Model().Row(row).URL;
+        if (!url.isEmpty()) {
+            host_.OpenClipURL(url);
+        }
+    }
+}
+
+void TClipViewer::ShowSelectedClip() {
+    const int row = list_.SelectedRow();
+    if (row < 0 || list_.Dragging()) {
+        emit CommandStatesChanged({{QStringLiteral("mnuProp"), false}});
+        return;
+    }
+    const TClipRow clip = list_.Model().Row(row);
+    const QByteArray payload = clips_.ReadPayload(clip.Id);
+    const bool commentsShown = !memoComments->isHidden();
+    if (!IsPictureType(clip.Type)) {
+        textClipLoaded_ = true;
+        if (!commentsShown) {
+            ShowImagePane(false);
+        }
+        EditView->setUpdatesEnabled(false);
+        EditView->document()->clear();
+        rtf::Read(payload, *EditView->document());
+        EditView->document()->clearUndoRedoStacks();
+        EditView->setUpdatesEnabled(true);
+    } else {
+        // The editor no longer holds this clip: leaving it must not write text over a picture.
+        textClipLoaded_ = false;
+        // Loaded aside, so that a payload that cannot be read keeps the picture on screen.
+        TImageCache loaded;
+        const bool ok = cliptype::Is(clip.Type, cliptype::kMetafile) ? loaded.FromEmf(payload)
+                                                                     : loaded.FromBmp(payload);
+        if (ok) {
+            picture_ = loaded;
+            ApplyPicture();
+        }
+        if (!commentsShown) {
+            ShowImagePane(true);
+        }
+        FitImageToPane();
+    }
+    SetActiveTab(kClipTab);
+    tc1Change(false);
+
+    const bool image = ImageShown();
+    TCommandStates states;
+    for (const char* name : {"Format1", "ConvertCase1", "ReformatClip1", "mnuChangeCase", "Undo1",
+                             "Paste1", "mnuPaste", "SpellcheckClip1", "tbSpellCheck"}) {
+        states.insert(QLatin1String(name), !image);
+    }
+    if (image) {
+        states.insert(QStringLiteral("mnuViewHTML"), false);
+        states.insert(QStringLiteral("popViewasHTML"), false);
+    }
+    memoComments->clear();
+    if (const auto record = clips_.ReadClip(clip.Id)) {
+        memoComments->setPlainText(record->Notes);
+    }
+    states.insert(QStringLiteral("mnuProp"), true);
+    emit CommandStatesChanged(states);
+}
+
+void TClipViewer::tc1Change(bool fromTabControl) {
+    if (ActiveTab() == kCommentsTab) {
+        ImageView->hide();
+        EditView->hide();
+        memoComments->show();
+        EditBar->hide();
+        emit CommandStatesChanged({{QStringLiteral("tbFont"), false},
+                                   {QStringLiteral("mnuFont"), false},
+                                   {QStringLiteral("tbReformat"), false}});
+        return;
+    }
+    const int row = list_.SelectedRow();
+    bool text = true;
+    if (row < 0) {
+        EditView->clear();
+        textClipLoaded_ = false;
+    } else {
+        text = !IsPictureType(list_.Model().Row(row).Type);
+    }
+    ShowImagePane(!text);
+    EditBar->setVisible(text);
+    memoComments->hide();
+    emit CommandStatesChanged({{QStringLiteral("tbFont"), text},
+                               {QStringLiteral("mnuFont"), text},
+                               {QStringLiteral("tbReformat"), text}});
+    if (row >= 0 && fromTabControl) {
+        Guarded(this, [this] { ShowSelectedClip(); });
+    }
+}
+
+void TClipViewer::ResetViewer() {
+    SetActiveTab(kClipTab);
+    list_.clearSelection();
+    tc1Change(false);
+}
+
+void TClipViewer::EditViewExit() {
+    if (ImageShown()) {
+        return;
+    }
+    if (EditView->HandShown()) {
+        EditView->RestoreCursor();
+    }
+    const int row = list_.SelectedRow();
+    if (row >= 0 && textClipLoaded_) {
+        Guarded(this, [&] {
+            const TClipRow& clip = list_.Model().Row(row);
+            const QString type = clips_.ReplacePayload(clip.Id, clip.Type, *EditView->document());
+            list_.SetRowType(row, type);
+        });
+    }
+    editorFocus_ = false;
+}
+
+void TClipViewer::memoCommentsExit() {
+    if (const auto id = list_.SelectedClipId()) {
+        Guarded(this, [&] { clips_.SetClipNotes(*id, memoComments->toPlainText()); });
+    }
+}
+
+void TClipViewer::Save1Click() {
+    Guarded(this, [this] {
+        host_.SaveTreeState();
+        if (list_.RowCount() > 0) {
+            list_.SelectRow(0, false);
+            ShowSelectedClip();
+        }
+    });
+}
+
+void TClipViewer::ApplyPicture() {
+    shownImage_ = picture_.Kind() == TImageCache::TKind::Metafile
+                      ? MetafileStandIn(picture_.PictureSize())
+                      : picture_.Bitmap();
+    ImageViewer->setPixmap(QPixmap::fromImage(shownImage_));
+    SetImageScale(int(imageScale_));
+}
+
+void TClipViewer::SetImageScale(int mode) {
+    imageScale_ = mode == 1   ? TImageScale::Fit
+                  : mode == 2 ? TImageScale::Stretch
+                              : TImageScale::ActualSize;
+    LayoutPicture();
+}
+
+void TClipViewer::LayoutPicture() {
+    const QSize pane = ImageView->viewport()->size();
+    switch (imageScale_) {
+        case TImageScale::ActualSize:
+            ImageViewer->setScaledContents(false);
+            imageHost_->resize(shownImage_.size());
+            ImageViewer->setGeometry(QRect(QPoint(0, 0), shownImage_.size()));
+            break;
+        case TImageScale::Stretch:
+            ImageViewer->setScaledContents(true);
+            imageHost_->resize(pane);
+            ImageViewer->setGeometry(QRect(QPoint(0, 0), pane));
+            break;
+        case TImageScale::Fit:
+            ImageViewer->setScaledContents(true);
+            imageHost_->resize(pane);
+            ImageViewer->setGeometry(::FitImageToPane(shownImage_.size(), pane));
+            break;
+    }
+}
+
+void TClipViewer::FitImageToPane() {
+    if (imageScale_ == TImageScale::Fit) {
+        LayoutPicture();
+    }
+}
+
+bool TClipViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ImageView->viewport() && event->type() == QEvent::Resize &&
+        imageScale_ != TImageScale::ActualSize) {
+        LayoutPicture();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TClipViewer::EditorSelectionChanged() {
+    if (editorFocus_) {
+        const bool on = EditBar->CopyButton->isEnabled();
+        emit CommandStatesChanged(
+            {{QStringLiteral("mnuCopy"), on}, {QStringLiteral("mnuCut"), on}});
+    }
+}
+
+void TClipViewer::mnuCopyClick() {
+    if (editorFocus_) {
+        EditView->copy();
+    } else if (const auto id = list_.SelectedClipId()) {
+        host_.CopyClip(*id);
+    }
+}
+
+void TClipViewer::vpCopyClick() {
+    if (!EditView->isHidden()) {
+        if (EditView->textCursor().hasSelection()) {
+            EditView->copy();
+        } else if (const auto id = list_.SelectedClipId()) {
+            host_.CopyClip(*id);
+        }
+    } else if (!picture_.IsEmpty()) {
+        host_.CopyPicture(picture_);
+    }
+}
+
+void TClipViewer::mnuCutClick() {
+    if (editorFocus_) {
+        EditView->cut();
+    } else if (const auto id = list_.SelectedClipId()) {
+        host_.CopyClip(*id);
+        host_.DeleteSelectedClips();
+    }
+}
+
+void TClipViewer::mnuPasteClick() {
+    if (!EditView->isHidden()) {
+        EditView->paste();
+    } else if (!memoComments->isHidden()) {
+        memoComments->paste();
+    }
+}
+
+void TClipViewer::mnuUndoClick() {
+    EditView->undo();
+}
+
+void TClipViewer::Undo1Click() {
+    if (reformatBackup_) {
+        host_.RestoreReformatBackup();
+        reformatBackup_ = false;
+    } else {
+        EditView->undo();
+    }
+}
+
+void TClipViewer::mnuFontClick() {
+    if (EditView->isHidden()) {
+        return;
+    }
+    QFontDialog dialog(EditView->currentFont(), this);
+    dialog.setObjectName(QStringLiteral("FontDialog1"));
+    if (hwui::ExecDialog(dialog) == QDialog::Accepted) {
+        QTextCharFormat f;
+        f.setFont(dialog.selectedFont());
+        EditView->mergeCurrentCharFormat(f);
+    }
+    SetActiveTab(kClipTab);
+    tc1Change(false);
+    EditView->setFocus();
+}
+
+void TClipViewer::SpellcheckClip1Click() {
+    if (!spellChecker_ || EditView->isHidden()) {
+        return;
+    }
+    RunSpellCheck(*EditView, *spellChecker_, this);
+}
+
+void TClipViewer::ToggleClipComments() {
+    SetActiveTab(ActiveTab() == kClipTab ? kCommentsTab : kClipTab);
+    tc1Change(false);
+}
+
+void TClipViewer::SetWordWrap(bool on) {
+    EditView->setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    EditView->setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    EditView->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+void TClipViewer::SetCommentFont(const QString& family, int pointSize) {
+    QFont f(family);
+    if (pointSize > 0) {
+        f.setPointSize(pointSize);
+    }
+    memoComments->setFont(f);
+}
+
+void TClipViewer::SetSpellChecker(TSpellChecker* checker) {
+    highlighter_.reset();
+    spellChecker_ = checker;
+    SetLiveSpelling(liveSpelling_);
+}
+
+void TClipViewer::SetLiveSpelling(bool on) {
+    liveSpelling_ = on;
+    if (on && spellChecker_) {
+        if (!highlighter_) {
+            highlighter_ =
+                std::make_unique<TSpellHighlighter>(*spellChecker_, EditView->document());
+        }
+    } else {
+        highlighter_.reset();
+    }
+}

@@ -1,0 +1,189 @@
+#pragma once
+// The clip viewer of the main window: the tab control `tc1` over the rich-text editor
+// `EditView` with its toolbar, the picture pane `ImageView` and the comments `memoComments`.
+// It shows the list's selected clip and writes edits and comments back to the store.
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRect>
+#include <QScrollArea>
+#include <QSize>
+#include <QTextEdit>
+#include <QWidget>
+#include <memory>
+
+#include "store/ImageCache.h"
+#include "ui/ClipList.h"
+
+class QTabBar;
+class TClips;
+class TEditorToolbar;
+class TSpellChecker;
+class TSpellHighlighter;
+
+// The placement of a picture in the fit mode: the largest whole percentage up to 100 at which
+// it keeps 10 pixels clear of the pane's size, centred with a 5-pixel allowance.
+QRect FitImageToPane(QSize picture, QSize pane);
+
+enum class TImageScale { ActualSize = 0, Fit = 1, Stretch = 2 };
+
+// The "http://" address under a character of a line: [start, end) in the line, or nothing.
+struct TLinkSpan {
+    int start = -1;
+    int end = -1;
+    bool Contains(int column) const { return start >= 0 && column >= start && column < end; }
+};
+TLinkSpan LinkInLine(const QString& line);
+
+// What the viewer needs from the main window around it.
+class IClipViewerHost {
+  public:
+    virtual ~IClipViewerHost() = default;
+    // CopyClip of the selected clip (mnuCopy without the editor's focus).
+    virtual void CopyClip(qint64 clipId) = 0;
+    // Puts the shown picture on the clipboard in its own kind.
+    virtual void CopyPicture(const TImageCache& picture) = 0;
+    virtual void DeleteSelectedClips() = 0;
+    // Opens an address from the editor (LaunchURL).
+    virtual void LaunchURL(const QString& address) = 0;
+    // mnuURLOnSelect is checked.
+    virtual bool URLOnSelect() const = 0;
+    // Opens an address with the desktop's handler or the browser, by URLLaunch.
+    virtual void OpenClipURL(const QString& address) = 0;
+    virtual void FullPane() = 0;
+    // The window's first activation is over.
+    virtual bool FirstActivationOver() const = 0;
+    // Stores the category tree's state (Save1).
+    virtual void SaveTreeState() = 0;
+    // Loads the content saved by Reformat back into the editor and deletes the backup.
+    virtual void RestoreReformatBackup() = 0;
+};
+
+// The rich-text editor: links under the pointer, write-back on leaving.
+class TEditView : public QTextEdit {
+    Q_OBJECT
+
+  public:
+    explicit TEditView(QWidget* parent = nullptr);
+    // The address under the pointer when the hand shows.
+    QString LinkUnderPointer() const { return link_; }
+    bool HandShown() const { return !link_.isEmpty(); }
+    // Finds the address at a point of the viewport (also used by tests).
+    QString LinkAt(const QPoint& viewportPos) const;
+    void RestoreCursor();
+
+  signals:
+    void Entered();
+    void Left();
+    void LinkClicked(const QString& address);
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    QString link_;
+};
+
+class TCommentsMemo : public QPlainTextEdit {
+    Q_OBJECT
+
+  public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+  signals:
+    void Left();
+
+  protected:
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+class TClipViewer : public QWidget {
+    Q_OBJECT
+
+  public:
+    enum TTab { kClipTab = 0, kCommentsTab = 1 };
+
+    TClipViewer(TClips& clips, TClipList& list, IClipViewerHost& host, QWidget* parent = nullptr);
+    ~TClipViewer() override;
+
+    // Handlers named as in the window.
+    void lstDetailsClick();
+    void ShowSelectedClip();
+    void tc1Change(bool fromTabControl);
+    void EditViewExit();
+    void memoCommentsExit();
+    void Save1Click();
+    void FitImageToPane();
+    // No clip: empty editor on the Clip tab.
+    void ResetViewer();
+
+    // Clipboard and editing commands.
+    void mnuCopyClick();
+    void vpCopyClick();
+    void mnuCutClick();
+    void mnuPasteClick();
+    void mnuUndoClick();
+    void Undo1Click();
+    void mnuFontClick();
+    void SpellcheckClip1Click();
+    void ToggleClipComments();
+
+    // Options.
+    void SetImageScale(int mode);
+    TImageScale ImageScale() const { return imageScale_; }
+    void SetWordWrap(bool on);
+    void SetCommentFont(const QString& family, int pointSize);
+    void SetSpellChecker(TSpellChecker* checker);
+    void SetLiveSpelling(bool on);
+    bool LiveSpelling() const { return liveSpelling_; }
+
+    // Part of Reformat: set after the editor's content was saved, cleared by every edit.
+    void SetReformatBackup(bool on) { reformatBackup_ = on; }
+    bool ReformatBackup() const { return reformatBackup_; }
+
+    // State.
+    bool TextClipLoaded() const { return textClipLoaded_; }
+    bool EditorHasFocus() const { return editorFocus_; }
+    int ActiveTab() const;
+    void SetActiveTab(int tab);
+    const TImageCache& Picture() const { return picture_; }
+
+    // The panes.
+    QTabBar* tc1 = nullptr;
+    TEditorToolbar* EditBar = nullptr;
+    TEditView* EditView = nullptr;
+    QScrollArea* ImageView = nullptr;
+    QLabel* ImageViewer = nullptr;
+    TCommentsMemo* memoComments = nullptr;
+
+  signals:
+    void CommandStatesChanged(const TCommandStates& states);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool ImageShown() const;
+    void ShowImagePane(bool on);
+    void ApplyPicture();
+    void LayoutPicture();
+    void EditorSelectionChanged();
+
+    TClips& clips_;
+    TClipList& list_;
+    IClipViewerHost& host_;
+    TImageCache picture_;
+    QImage shownImage_;
+    QWidget* imageHost_ = nullptr;
+    TImageScale imageScale_ = TImageScale::ActualSize;
+    bool imagePaneShown_ = false;
+    bool textClipLoaded_ = false;
+    bool editorFocus_ = false;
+    bool reformatBackup_ = false;
+    bool liveSpelling_ = true;
+    TSpellChecker* spellChecker_ = nullptr;
+    std::unique_ptr<TSpellHighlighter> highlighter_;
+};

@@ -1,0 +1,238 @@
+// The main window as host of its panes: the category tree, the clip list, the viewer, capture
+// and paste delivery call back into it through these.
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+
+#include "ErrorReport.h"
+#include "MainWindow.h"
+#include "store/Categories.h"
+#include "store/MessageBox.h"
+
+// ---- Category tree ------------------------------------------------------------------------
+
+void TfrmMain::LoadClipList(qint64 categoryId) {
+    lstDetails_->LoadClipList(categoryId, false);
+}
+
+int TfrmMain::ClipCount() const {
+    return lstDetails_->RowCount();
+}
+
+void TfrmMain::ShowFirstClip() {
+    if (lstDetails_->RowCount() > 0) {
+        lstDetails_->SelectRow(0);
+        viewer_->lstDetailsClick();
+    }
+}
+
+void TfrmMain::ClearClipList() {
+    lstDetails_->SetRows({});
+}
+
+void TfrmMain::ResetViewer() {
+    viewer_->ResetViewer();
+}
+
+void TfrmMain::CommitEditor() {
+    viewer_->EditViewExit();
+}
+
+void TfrmMain::CreateWelcomeClip(qint64 defaultCategoryId) {
+    editCache_.SetPlainMode(true);
+    editCache_.LoadRtf(WelcomeDocumentRtf());
+    const QString text = editCache_.PlainText();
+    TAddClipResult result = clips_.AddClip(
+        QStringLiteral("Welcome to Hoardwell"), QString::number(text.size()), false, {},
+        defaultCategoryId, {}, QStringLiteral("Text"), QStringLiteral("Hoardwell"));
+    ShowAddedClip(result, QString::number(defaultCategoryId));
+}
+
+QList<qint64> TfrmMain::SelectedClipIds() const {
+    return lstDetails_->SelectedClipIds();
+}
+
+void TfrmMain::MoveClip(qint64 categoryId, qint64 clipId) {
+    clips_.MoveClip(categoryId, clipId);
+}
+
+void TfrmMain::MoveClipsToCategory(const QList<qint64>& clipIds, qint64 categoryId) {
+    Guarded(this, [&] {
+        for (qint64 id : clipIds) {
+            clips_.MoveClip(categoryId, id);
+        }
+        lstDetails_->RemoveClips(clipIds);
+        lstDetails_->UpdateStatusText();
+        UpdateEmptyTrashCommand();
+    });
+}
+
+// ---- Clip list ----------------------------------------------------------------------------
+
+void TfrmMain::lstDetailsClick() {
+    Guarded(this, [this] { viewer_->lstDetailsClick(); });
+}
+
+void TfrmMain::DeleteSelectedClips() {
+    QList<int> rows = lstDetails_->SelectedRows();
+    if (rows.isEmpty()) {
+        return;
+    }
+    std::sort(rows.begin(), rows.end());
+    const qint64 trash = store_.GetSetting(QStringLiteral("TrashCat40")).toLongLong();
+    const bool inTrash = etCategories_->CurrentCategory() == trash;
+    const int firstRow = rows.first();
+    deleting_ = true;
+    Guarded(this, [&] {
+        // Rows below a removed one move up; walk from the bottom so each index stays valid.
+        for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+            const qint64 id = lstDetails_->Model().Row(*it).Id;
+            if (inTrash) {
+                clips_.DeleteClipForever(id);
+            } else {
+                clips_.MoveClip(trash, id);
+                mnuEmptyTrash_->setEnabled(true);
+            }
+            lstDetails_->RemoveClipRow(*it);
+            viewer_->ResetViewer();
+            pipeline_.ClearLastCapturedText();
+        }
+    });
+    deleting_ = false;
+    lstDetails_->UpdateStatusText();
+    if (inTrash && lstDetails_->RowCount() == 0) {
+        mnuEmptyTrash_->setEnabled(false);
+    }
+    if (lstDetails_->RowCount() > 0) {
+        lstDetails_->SelectRow(firstRow < lstDetails_->RowCount() ? firstRow : 0);
+        viewer_->lstDetailsClick();
+    }
+}
+
+void TfrmMain::OpenClipProperties() {
+    // The properties dialog opens here once it is part of the window.
+}
+
+void TfrmMain::CopySelectedClip() {
+    QList<qint64> ids = lstDetails_->SelectedClipIds();
+    if (!ids.isEmpty()) {
+        CopyClip(ids.first());
+    }
+}
+
+// ---- Viewer -------------------------------------------------------------------------------
+
+void TfrmMain::CopyClip(qint64 clipId) {
+    Guarded(this, [&] { delivery_.CopyClip(QString::number(clipId)); });
+}
+
+void TfrmMain::CopyPicture(const TImageCache& picture) {
+    Guarded(this, [&] {
+        platform::ClipboardWrite content;
+        if (picture.Kind() == TImageCache::TKind::Metafile) {
+            content.emf = picture.Metafile();
+        } else {
+            content.bitmap = picture.Bitmap();
+        }
+        monitor_.SetSkipNextCapture();
+        platform_.Clipboard().Write(content);
+    });
+}
+
+void TfrmMain::LaunchURL(const QString& address) {
+    platform_.Shell().OpenWithDefaultHandler(address);
+}
+
+void TfrmMain::OpenClipURL(const QString& address) {
+    LaunchURL(address);
+}
+
+void TfrmMain::SaveTreeState() {
+    Guarded(this, [this] { etCategories_->SaveTreeState(); });
+}
+
+// ---- Capture ------------------------------------------------------------------------------
+
+bool TfrmMain::MainWindowInFront() {
+    return isVisible() && QApplication::activeWindow() == this;
+}
+
+QString TfrmMain::DefaultCategoryId() {
+    return store_.GetSetting(QStringLiteral("DefCat40"));
+}
+
+void TfrmMain::ShowAddedClip(const TAddClipResult& result, const QString& categoryId) {
+    if (etCategories_->CurrentCategory() != categoryId.toLongLong()) {
+        return;
+    }
+    const TClipRecord& c = result.Clip;
+    if (!result.Appended) {
+        lstDetails_->InsertNewClipRow(c.Name, QString::number(c.Size), c.Date, c.Window, c.Type,
+                                      c.URL, result.ClipId);
+    } else {
+        int row = lstDetails_->Model().RowOfClip(result.ClipId);
+        if (row >= 0) {
+            lstDetails_->SelectRow(row);
+        }
+    }
+    viewer_->lstDetailsClick();
+}
+
+void TfrmMain::ForgetShownRow() {
+    lstDetails_->SetLastShownIndex(-1);
+}
+
+void TfrmMain::ResumeWindowTracker() {
+    if (creationComplete_ && !closing_) {
+        Timer1_.start();
+    }
+}
+
+void TfrmMain::SendKeystrokes(const QString& keys) {
+    TPickerHotkeyRelease release(clipHotkeys_);
+    sender_.SendKeyString(keys);
+}
+
+void TfrmMain::ShowError(const QString& message) {
+    ReportError(this, message);
+}
+
+// ---- Paste delivery -----------------------------------------------------------------------
+
+bool TfrmMain::IsOwnWindow(platform::WinId w) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->testAttribute(Qt::WA_WState_Created) && top->winId() == w) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrmMain::SetEditorsReadOnly(bool on) {
+    viewer_->setEnabled(!on);
+}
+
+// ---- Commands -----------------------------------------------------------------------------
+
+void TfrmMain::NewManualEntry() {
+    Guarded(this, [this] {
+        bool ok = false;
+        QString title =
+            QInputDialog::getText(this, QStringLiteral("Hoardwell"),
+                                  QStringLiteral("Please enter a title for your new entry :"),
+                                  QLineEdit::Normal, QStringLiteral("Hoardwell Note"), &ok);
+        if (!ok) {
+            return;
+        }
+        editCache_.SetPlainMode(false);
+        editCache_.SetDefaultFont(settings_.DefFont, settings_.DefSize);
+        editCache_.SetPlainText(
+            QStringLiteral("Edit this item. Press the Save button above to save it."));
+        lstDetails_->clearSelection();
+        lstDetails_->SetLastShownIndex(-1);
+        const qint64 category = etCategories_->CurrentCategory();
+        TAddClipResult result = clips_.AddClip(title, QStringLiteral("0"), false, {}, category, {},
+                                               QStringLiteral("Text"), QStringLiteral("Hoardwell"));
+        ShowAddedClip(result, QString::number(category));
+    });
+}

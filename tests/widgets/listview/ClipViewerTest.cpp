@@ -1,0 +1,378 @@
+// The viewer on a real database: showing text, rich text and pictures, writing edits and
+// comments back, tabs, picture modes, links in the editor, clipboard commands, spell checking.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include "ListViewFixture.h"
+#include "rtf/Rtf.h"
+#include "store/MessageBox.h"
+#include "ui/EditorToolbar.h"
+#include "ui/SpellCheck.h"
+
+namespace {
+
+class ClipViewerTest : public ListViewFixture {
+  protected:
+    void Show(int row) {
+        list->SelectRow(row);
+        viewer->lstDetailsClick();
+    }
+    QString StoredText(qint64 id) { return rtf::PlainText(clips.ReadPayload(id)); }
+};
+
+TEST_F(ClipViewerTest, ShowsTextRichTextAndPictures) {
+    editCache.SetPlainMode(false);
+    editCache.LoadRtf(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 plain \\b bold\\b0}"));
+    const qint64 rich = clips
+                            .AddClip(QStringLiteral("rich"), QStringLiteral("10"), false, {},
+                                     category, {}, cliptype::kRtf, QStringLiteral("w"))
+                            .ClipId;
+    editCache.SetPlainMode(true);
+    AddBitmap(QSize(30, 20), category);
+    AddText(QStringLiteral("just text"), category);
+    list->LoadClipList(category, false);
+    viewer->show();
+
+    Show(0);
+    EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("just text"));
+    EXPECT_FALSE(viewer->EditView->isHidden());
+    EXPECT_TRUE(viewer->ImageView->isHidden());
+    EXPECT_FALSE(viewer->EditBar->isHidden());
+    EXPECT_TRUE(viewer->TextClipLoaded());
+
+    Show(1);
+    EXPECT_TRUE(viewer->EditView->isHidden());
+    EXPECT_FALSE(viewer->ImageView->isHidden());
+    EXPECT_TRUE(viewer->EditBar->isHidden());
+    EXPECT_EQ(viewer->ImageViewer->size(), QSize(30, 20));  // actual size
+    EXPECT_FALSE(viewer->TextClipLoaded());
+
+    Show(2);
+    EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("plain bold"));
+    QTextCursor c(viewer->EditView->document());
+    c.setPosition(8);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(list->SelectedClipId(), rich);
+}
+
+TEST_F(ClipViewerTest, ViewerStatesFollowTheShownClip) {
+    AddBitmap(QSize(3, 3), category);
+    AddText(QStringLiteral("t"), category, QStringLiteral("http://a.b"));
+    list->LoadClipList(category, false);
+    QSignalSpy spy(viewer.get(), &TClipViewer::CommandStatesChanged);
+    TCommandStates merged;
+    auto collect = [&] {
+        for (const QList<QVariant>& args : spy) {
+            const TCommandStates s = args.at(0).value<TCommandStates>();
+            for (auto it = s.begin(); it != s.end(); ++it) {
+                merged.insert(it.key(), it.value());
+            }
+        }
+        spy.clear();
+    };
+    Show(0);
+    collect();
+    EXPECT_TRUE(merged.value(QStringLiteral("mnuLaunchURL")));
+    EXPECT_TRUE(merged.value(QStringLiteral("tbReformat")));
+    EXPECT_TRUE(merged.value(QStringLiteral("mnuPaste")));
+    EXPECT_TRUE(merged.value(QStringLiteral("mnuProp")));
+    Show(1);
+    collect();
+    EXPECT_FALSE(merged.value(QStringLiteral("mnuLaunchURL")));
+    EXPECT_FALSE(merged.value(QStringLiteral("tbReformat")));
+    EXPECT_FALSE(merged.value(QStringLiteral("mnuPaste")));
+    EXPECT_FALSE(merged.value(QStringLiteral("tbFont")));
+    EXPECT_FALSE(merged.value(QStringLiteral("SpellcheckClip1")));
+}
+
+TEST_F(ClipViewerTest, LeavingTheEditorReplacesThePayload) {
+    const qint64 id = AddText(QStringLiteral("before"), category);
+    list->LoadClipList(category, false);
+    Show(0);
+    viewer->EditView->setPlainText(QStringLiteral("after the edit"));
+    viewer->EditViewExit();
+    EXPECT_EQ(StoredText(id), QStringLiteral("after the edit"));
+    EXPECT_EQ(clips.ReadClip(id)->Size, clips.ReadPayload(id).size());
+    EXPECT_FALSE(viewer->EditorHasFocus());
+}
+
+TEST_F(ClipViewerTest, DropFilesBecomesTextOnlyWhenALineNoLongerNamesAFile) {
+    const QString file = dir.File(QStringLiteral("exists.txt"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const qint64 id = AddText(file, category, {}, cliptype::kDropFiles);
+    list->LoadClipList(category, false);
+    Show(0);
+    viewer->EditViewExit();  // unchanged: stays a file list
+    EXPECT_EQ(clips.ReadClip(id)->Type, cliptype::kDropFiles);
+    EXPECT_EQ(ClipIconFor(list->Model().Row(0).Type, {}), kDropFilesIcon);
+
+    viewer->EditView->setPlainText(file + QStringLiteral("\n/no/such/file"));
+    viewer->EditViewExit();
+    EXPECT_EQ(clips.ReadClip(id)->Type, cliptype::kText);
+    EXPECT_EQ(list->Model().Row(0).Type, cliptype::kText);
+    EXPECT_EQ(ClipIconFor(list->Model().Row(0).Type, {}), kTextIcon);
+}
+
+TEST_F(ClipViewerTest, LeavingTheEditorNeverWritesOverAPicture) {
+    AddBitmap(QSize(5, 5), category);
+    const qint64 text = AddText(QStringLiteral("words"), category);
+    list->LoadClipList(category, false);
+    Show(0);
+    const qint64 picture = list->Model().Row(1).Id;
+    const QByteArray bmp = clips.ReadPayload(picture);
+    Show(1);
+    // On the Comments tab the picture pane is hidden too.
+    viewer->SetActiveTab(TClipViewer::kCommentsTab);
+    viewer->tc1Change(false);
+    viewer->EditViewExit();
+    EXPECT_EQ(clips.ReadPayload(picture), bmp);
+    EXPECT_EQ(StoredText(text), QStringLiteral("words"));
+}
+
+TEST_F(ClipViewerTest, CommentsTabStaysWhileMovingAndNotesAreSaved) {
+    const qint64 a = AddText(QStringLiteral("a"), category);
+    const qint64 b = AddText(QStringLiteral("b"), category);
+    clips.SetClipNotes(a, QStringLiteral("note of a"));
+    list->LoadClipList(category, false);
+    Show(0);
+    viewer->tc1->setCurrentIndex(TClipViewer::kCommentsTab);
+    viewer->tc1Change(true);
+    EXPECT_FALSE(viewer->memoComments->isHidden());
+    EXPECT_TRUE(viewer->EditView->isHidden());
+    EXPECT_TRUE(viewer->EditBar->isHidden());
+
+    Show(1);
+    EXPECT_EQ(viewer->ActiveTab(), int(TClipViewer::kCommentsTab));
+    EXPECT_EQ(viewer->memoComments->toPlainText(), QStringLiteral("note of a"));
+    viewer->memoComments->setPlainText(QStringLiteral("changed"));
+    viewer->memoCommentsExit();
+    EXPECT_EQ(clips.ReadClip(a)->Notes, QStringLiteral("changed"));
+    EXPECT_EQ(clips.ReadClip(b)->Notes, QString());
+
+    viewer->ToggleClipComments();
+    EXPECT_EQ(viewer->ActiveTab(), int(TClipViewer::kClipTab));
+    EXPECT_FALSE(viewer->EditView->isHidden());
+}
+
+TEST_F(ClipViewerTest, PictureModesPlaceThePicture) {
+    AddBitmap(QSize(1000, 500), category);
+    list->LoadClipList(category, false);
+    viewer->show();
+    Show(0);
+    const QSize pane = viewer->ImageView->viewport()->size();
+
+    viewer->SetImageScale(1);
+    EXPECT_EQ(viewer->ImageViewer->geometry(), FitImageToPane(QSize(1000, 500), pane));
+    EXPECT_LT(viewer->ImageViewer->width(), 1000);
+
+    viewer->SetImageScale(0);
+    EXPECT_EQ(viewer->ImageViewer->size(), QSize(1000, 500));
+
+    viewer->SetImageScale(2);
+    QApplication::processEvents();
+    EXPECT_EQ(viewer->ImageViewer->size(), viewer->ImageView->viewport()->size());
+}
+
+TEST_F(ClipViewerTest, UnreadablePictureKeepsThePreviousOne) {
+    AddBitmap(QSize(12, 7), category);
+    const qint64 broken = AddBitmap(QSize(3, 3), category);
+    store.Execute(QStringLiteral("UPDATE BLOBS SET ITEM = ? WHERE ClipID = ?"),
+                  {QByteArray("not a bitmap"), broken});
+    list->LoadClipList(category, false);
+    Show(1);
+    EXPECT_EQ(viewer->Picture().PictureSize(), QSize(12, 7));
+    Show(0);
+    EXPECT_EQ(viewer->Picture().PictureSize(), QSize(12, 7));
+    EXPECT_EQ(viewer->ImageViewer->size(), QSize(12, 7));
+}
+
+TEST_F(ClipViewerTest, HandShowsOnlyOverTheAddress) {
+    AddText(QStringLiteral("word http://example.com/a more"), category);
+    list->LoadClipList(category, false);
+    viewer->show();
+    Show(0);
+    TEditView* e = viewer->EditView;
+    auto centreOf = [e](int pos) {
+        QTextCursor c(e->document());
+        c.setPosition(pos);
+        const QRect left = e->cursorRect(c);
+        c.setPosition(pos + 1);
+        const QRect right = e->cursorRect(c);
+        return QPoint((left.x() + right.x()) / 2, left.center().y());
+    };
+    EXPECT_TRUE(e->LinkAt(centreOf(1)).isEmpty());  // "word"
+    EXPECT_TRUE(e->LinkAt(centreOf(4)).isEmpty());  // the blank before
+    EXPECT_EQ(e->LinkAt(centreOf(5)), QStringLiteral("http://example.com/a"));
+    EXPECT_EQ(e->LinkAt(centreOf(24)), QStringLiteral("http://example.com/a"));
+    EXPECT_TRUE(e->LinkAt(centreOf(25)).isEmpty());  // the blank after
+    EXPECT_TRUE(e->LinkAt(centreOf(27)).isEmpty());
+
+    QTest::mouseMove(e->viewport(), centreOf(10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(centreOf(10)), QPointF(centreOf(10)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(e->viewport(), &move);
+    ASSERT_TRUE(e->HandShown());
+    QTest::mousePress(e->viewport(), Qt::LeftButton, {}, centreOf(10));
+    EXPECT_EQ(host.launched, QStringList{QStringLiteral("http://example.com/a")});
+}
+
+TEST_F(ClipViewerTest, ClipboardCommandsWithoutTheEditorFocusWorkOnTheClip) {
+    const qint64 id = AddText(QStringLiteral("x"), category);
+    list->LoadClipList(category, false);
+    Show(0);
+    viewer->mnuCopyClick();
+    EXPECT_EQ(host.copied, QList<qint64>{id});
+    host.calls.clear();
+    viewer->mnuCutClick();
+    EXPECT_EQ(host.copied, (QList<qint64>{id, id}));
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("delete")});
+}
+
+TEST_F(ClipViewerTest, UndoUsesTheReformatBackupUntilTheTextChanges) {
+    AddText(QStringLiteral("x"), category);
+    list->LoadClipList(category, false);
+    Show(0);
+    viewer->SetReformatBackup(true);
+    viewer->Undo1Click();
+    EXPECT_EQ(host.calls.count(QStringLiteral("restoreBackup")), 1);
+    EXPECT_FALSE(viewer->ReformatBackup());
+
+    viewer->SetReformatBackup(true);
+    viewer->EditView->insertPlainText(QStringLiteral("typed"));
+    EXPECT_FALSE(viewer->ReformatBackup());
+    viewer->Undo1Click();
+    EXPECT_EQ(host.calls.count(QStringLiteral("restoreBackup")), 1);
+    EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("x"));
+}
+
+TEST_F(ClipViewerTest, Save1ShowsTheTopClipFromTheStore) {
+    AddText(QStringLiteral("old"), category);
+    AddText(QStringLiteral("top"), category);
+    list->LoadClipList(category, false);
+    Show(1);
+    viewer->EditView->setPlainText(QStringLiteral("unsaved"));
+    viewer->Save1Click();
+    EXPECT_TRUE(host.calls.contains(QStringLiteral("saveTree")));
+    EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("top"));
+    EXPECT_EQ(list->SelectedRows(), (QList<int>{0, 1}));
+}
+
+TEST_F(ClipViewerTest, ToolbarFollowsAndSetsTheSelection) {
+    AddText(QStringLiteral("alpha beta"), category);
+    list->LoadClipList(category, false);
+    Show(0);
+    TEditorToolbar* bar = viewer->EditBar;
+    QTextCursor c(viewer->EditView->document());
+    c.setPosition(0);
+    c.setPosition(5, QTextCursor::KeepAnchor);
+    viewer->EditView->setTextCursor(c);
+    EXPECT_TRUE(bar->CopyButton->isEnabled());
+    EXPECT_TRUE(bar->CutButton->isEnabled());
+    bar->BoldButton->trigger();
+    bar->CentreAlign->trigger();
+    EXPECT_EQ(viewer->EditView->textCursor().charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(
+        viewer->EditView->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+        Qt::AlignHCenter);
+    // Italic added later keeps the bold.
+    bar->ItalicButton->trigger();
+    EXPECT_EQ(viewer->EditView->textCursor().charFormat().fontWeight(), QFont::Bold);
+    EXPECT_TRUE(viewer->EditView->textCursor().charFormat().fontItalic());
+
+    c.setPosition(7);
+    viewer->EditView->setTextCursor(c);
+    EXPECT_FALSE(bar->BoldButton->isChecked());
+    EXPECT_FALSE(bar->CopyButton->isEnabled());
+    EXPECT_TRUE(bar->CentreAlign->isChecked());
+    bar->FontSize->setValue(20);
+    EXPECT_EQ(viewer->EditView->currentCharFormat().fontPointSize(), 20);
+}
+
+TEST_F(ClipViewerTest, LiveSpellingUnderlinesAndSwitchesOff) {
+    AddText(QStringLiteral("good recieve"), category);
+    list->LoadClipList(category, false);
+    TSpellChecker checker(kDefaultAffPath, kDefaultDicPath, dir.File(kPersonalWordsFile));
+    viewer->SetSpellChecker(&checker);
+    viewer->SetLiveSpelling(true);
+    Show(0);
+    auto underlined = [this] {
+        QStringList words;
+        const QTextBlock block = viewer->EditView->document()->begin();
+        for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+            if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline) {
+                words << block.text().mid(r.start, r.length);
+            }
+        }
+        return words;
+    };
+    EXPECT_EQ(underlined(), QStringList{QStringLiteral("recieve")});
+    viewer->SetLiveSpelling(false);
+    EXPECT_TRUE(underlined().isEmpty());
+}
+
+TEST_F(ClipViewerTest, InteractiveCheckChangesIgnoresAndAdds) {
+    AddText(QStringLiteral("I recieve teh Hoardwell mail teh end"), category);
+    list->LoadClipList(category, false);
+    TSpellChecker checker(kDefaultAffPath, kDefaultDicPath, dir.File(kPersonalWordsFile));
+    viewer->SetSpellChecker(&checker);
+    Show(0);
+
+    QStringList asked;
+    hwui::TScriptedMessages messages;
+    hwui::TScriptedDialogs dialogs([&](QDialog& d) {
+        auto& dialog = static_cast<TfrmSpellCheck&>(d);
+        const QString word = dialog.lblWord->text();
+        asked << word;
+        if (word == QStringLiteral("recieve")) {
+            EXPECT_GT(dialog.lstSuggestions->count(), 0);
+            dialog.lstSuggestions->setCurrentRow(dialog.lstSuggestions->row(
+                dialog.lstSuggestions->findItems(QStringLiteral("receive"), Qt::MatchExactly)
+                    .value(0)));
+            dialog.btnChange->click();
+        } else if (word == QStringLiteral("teh")) {
+            dialog.btnIgnore->click();
+        } else {
+            dialog.btnAdd->click();
+        }
+        return d.result();
+    });
+    viewer->SpellcheckClip1Click();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("recieve"), QStringLiteral("teh"),
+                                  QStringLiteral("Hoardwell")}));
+    EXPECT_EQ(viewer->EditView->toPlainText(),
+              QStringLiteral("I receive teh Hoardwell mail teh end"));
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("The spelling check is complete.")});
+    TSpellChecker reloaded(kDefaultAffPath, kDefaultDicPath, dir.File(kPersonalWordsFile));
+    EXPECT_TRUE(reloaded.IsCorrect(QStringLiteral("Hoardwell")));
+}
+
+TEST_F(ClipViewerTest, CancelEndsTheCheck) {
+    AddText(QStringLiteral("recieve teh"), category);
+    list->LoadClipList(category, false);
+    TSpellChecker checker(kDefaultAffPath, kDefaultDicPath, dir.File(kPersonalWordsFile));
+    viewer->SetSpellChecker(&checker);
+    Show(0);
+    hwui::TScriptedMessages messages;
+    int runs = 0;
+    hwui::TScriptedDialogs dialogs([&](QDialog& d) {
+        ++runs;
+        static_cast<TfrmSpellCheck&>(d).btnCancel->click();
+        return d.result();
+    });
+    viewer->SpellcheckClip1Click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(messages.Texts().isEmpty());
+    EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("recieve teh"));
+}
+
+}  // namespace
