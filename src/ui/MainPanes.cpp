@@ -1,6 +1,8 @@
 // The main window as host of its panes: the category tree, the clip list, the viewer, capture
 // and paste delivery call back into it through these.
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QInputDialog>
 #include <QLineEdit>
 
@@ -210,6 +212,32 @@ bool TfrmMain::IsOwnWindow(platform::WinId w) {
 
 void TfrmMain::SetEditorsReadOnly(bool on) {
     viewer_->setEnabled(!on);
+}
+
+// ---- Paste picker -------------------------------------------------------------------------
+
+QPoint TfrmMain::MousePosition() {
+    return QCursor::pos();
+}
+
+QRect TfrmMain::ScreenRect(QPoint at) {
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    return screen ? screen->geometry() : QRect();
+}
+
+void TfrmMain::HideMainWindow() {
+    if (!isVisible() || isMinimized()) {
+        return;
+    }
+    if (platform_.NotificationArea().Available()) {
+        hide();
+        hiddenToTray_ = true;
+    } else {
+        showMinimized();  // a hidden window could not come back without a notification area
+    }
 }
 
 // ---- Commands -----------------------------------------------------------------------------

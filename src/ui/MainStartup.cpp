@@ -116,11 +116,29 @@ void TfrmMain::AppMessage(quint16 hotkeyId) {
     }
     Guarded(this, [&] {
         THotkeyDispatch dispatch = clipHotkeys_.Dispatch(hotkeyId);
-        if (dispatch.target == THotkeyTarget::Clip) {
+        if (dispatch.target == THotkeyTarget::PrevClip ||
+            dispatch.target == THotkeyTarget::NextClip) {
+            ListHotkey(dispatch.target);
+        } else if (dispatch.target == THotkeyTarget::Picker) {
+            picker_.PastePicker();
+        } else if (dispatch.target == THotkeyTarget::Clip) {
             DeliverClipHotkey(dispatch, delivery_, clipHotkeys_, sender_, platform_.Clipboard(),
                               platform_.Messages());
         }
     });
+}
+
+void TfrmMain::ListHotkey(THotkeyTarget target) {
+    const int row = lstDetails_->SelectedRow();
+    const TListHotkeyStep step = ListHotkeyStep(target, row, lstDetails_->RowCount());
+    if (!step.deliver) {
+        return;
+    }
+    monitor_.SetSkipNextCapture();
+    delivery_.CopyClip(QString::number(lstDetails_->Model().Row(row).Id));
+    if (step.selectRow != row) {
+        lstDetails_->SelectRow(step.selectRow);
+    }
 }
 
 void TfrmMain::RegisterClipHotkeys() {

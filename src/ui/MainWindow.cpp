@@ -30,7 +30,8 @@ TfrmMain::TfrmMain(platform::IPlatform& platform, TStartupOptions options, QWidg
                  platform.Windows(), platform.Sound(), platform.Messages()},
                 *this),
       monitor_(platform.ClipboardWatch(), platform.Clipboard(), platform.Windows(), store_,
-               pipeline_, *this) {
+               pipeline_, *this),
+      picker_({store_, settings_, delivery_, clipHotkeys_, sender_, platform}, *this) {
     setWindowTitle(QStringLiteral("Hoardwell"));
     Timer1_.setInterval(TPasteDelivery::kTrackerIntervalMs);
     connect(&Timer1_, &QTimer::timeout, this,

@@ -13,6 +13,7 @@
 #include "capture/ClipboardMonitor.h"
 #include "paste/ClipHotkeys.h"
 #include "paste/PasteDelivery.h"
+#include "paste/PastePicker.h"
 #include "paste/SendKeys.h"
 #include "platform/Platform.h"
 #include "rules/RuleModel.h"
@@ -44,7 +45,8 @@ class TfrmMain : public QMainWindow,
                  public IClipListHost,
                  public IClipViewerHost,
                  public ICaptureHost,
-                 public IPasteHost {
+                 public IPasteHost,
+                 public IPickerHost {
     Q_OBJECT
 
   public:
@@ -156,6 +158,13 @@ class TfrmMain : public QMainWindow,
         return std::as_const(*this).StatusPanelText(panel);
     }
 
+    // IPickerHost
+    QPoint MousePosition() override;
+    QRect ScreenRect(QPoint at) override;
+    void HideMainWindow() override;
+    void SetPickerForm(TfrmCTRLV* form) override { pickerForm_ = form; }
+    TPastePicker& Picker() { return picker_; }
+
     // Commands
     void NewManualEntry();
 
@@ -189,6 +198,7 @@ class TfrmMain : public QMainWindow,
 
     void ClipboardHook();
     void AppMessage(quint16 hotkeyId);
+    void ListHotkey(THotkeyTarget target);
 
     void FormShow();
     void ApplyListSettings();
@@ -211,6 +221,8 @@ class TfrmMain : public QMainWindow,
     TPasteDelivery delivery_;
     TCapturePipeline pipeline_;
     TClipboardMonitor monitor_;
+    TPastePicker picker_;
+    QPointer<TfrmCTRLV> pickerForm_;
     QTimer Timer1_;
     bool deleting_ = false;
 
