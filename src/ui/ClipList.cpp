@@ -406,6 +406,19 @@ void TClipListModel::SetType(int row, const QString& type) {
     emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
 }
 
+void TClipListModel::SetTexts(int row, const QString& name, const QString& window,
+                              const QString& url, const QString& hotkeyChars) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    TClipRow& r = rows_[size_t(row)];
+    r.Name = name;
+    r.Window = window;
+    r.URL = url;
+    r.HotkeyChars = hotkeyChars;
+    emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+}
+
 void TClipListModel::SortRows(int column, bool descending) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();

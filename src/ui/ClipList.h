@@ -87,6 +87,9 @@ class TClipListModel : public QAbstractTableModel {
     const TClipRow& Row(int row) const { return rows_[size_t(row)]; }
     int RowOfClip(qint64 id) const;
     void SetType(int row, const QString& type);
+    // After the properties dialog saved: the row's own texts (the icon follows the address).
+    void SetTexts(int row, const QString& name, const QString& window, const QString& url,
+                  const QString& hotkeyChars);
     // Stable sort by a column's comparison.
     void SortRows(int column, bool descending);
 

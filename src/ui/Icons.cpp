@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -115,13 +116,27 @@ void PaintBin(QPainter& p) {
     }
 }
 
+// Greys of the picture's own lightness, faded: the usual look of a disabled button.
+QImage Greyed(const QImage& source) {
+    QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = line[x];
+            const int grey = 96 + qGray(c) * 120 / 255;
+            line[x] = qRgba(grey, grey, grey, qAlpha(c) * 11 / 20);
+        }
+    }
+    return image;
+}
+
 class TDrawnIconEngine : public QIconEngine {
   public:
-    explicit TDrawnIconEngine(TCategoryIcon kind) : kind_(kind) {}
+    explicit TDrawnIconEngine(TGridPicture picture) : picture_(picture) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         if (mode == QIcon::Normal || mode == QIcon::Active) {
-            PaintCategoryIcon(*painter, rect, kind_);
+            PaintGridPicture(*painter, rect, picture_);
             return;
         }
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -146,11 +161,12 @@ class TDrawnIconEngine : public QIconEngine {
         return {side, side};
     }
 
+    // Window managers take the window icon at these sizes.
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        return {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+        return {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}};
     }
 
-    QIconEngine* clone() const override { return new TDrawnIconEngine(kind_); }
+    QIconEngine* clone() const override { return new TDrawnIconEngine(picture_); }
     QString key() const override { return QStringLiteral("hoardwell-drawn"); }
 
   private:
@@ -164,63 +180,109 @@ class TDrawnIconEngine : public QIconEngine {
         if (cached != cache_.constEnd()) {
             return *cached;
         }
-        QPixmap pm(pixels);
-        pm.fill(Qt::transparent);
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
         {
-            QPainter p(&pm);
-            PaintCategoryIcon(p, QRectF(QPointF(0, 0), QSizeF(pixels)), kind_);
+            QPainter p(&image);
+            PaintGridPicture(p, QRectF(QPointF(0, 0), QSizeF(pixels)), picture_);
         }
-        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
-            if (QStyle* style = QApplication::style()) {
-                QStyleOption option;
-                pm = style->generatedIconPixmap(mode, pm, &option);
+        QPixmap pm;
+        if (mode == QIcon::Disabled) {
+            pm = QPixmap::fromImage(Greyed(image));
+        } else {
+            pm = QPixmap::fromImage(image);
+            if (mode == QIcon::Selected) {
+                if (QStyle* style = QApplication::style()) {
+                    QStyleOption option;
+                    pm = style->generatedIconPixmap(mode, pm, &option);
+                }
             }
         }
         cache_.insert(key, pm);
         return pm;
     }
 
-    TCategoryIcon kind_;
+    TGridPicture picture_;
     QHash<quint64, QPixmap> cache_;
 };
 
+TGridPicture CategoryPicture(TCategoryIcon kind) {
+    switch (kind) {
+        case TCategoryIcon::Root:
+            return PaintClipboard;
+        case TCategoryIcon::Default:
+            return PaintOpenBook;
+        case TCategoryIcon::Trash:
+            return PaintBin;
+        case TCategoryIcon::Normal:
+            break;
+    }
+    return PaintFolder;
+}
+
+template <TClipPicture kind>
+void ClipPictureOnGrid(QPainter& p) {
+    PaintClipPicture(p, QRectF(0, 0, kGrid, kGrid), kind);
+}
+
+TGridPicture ClipPictureOf(TClipPicture kind) {
+    switch (kind) {
+        case TClipPicture::Bitmap:
+            return ClipPictureOnGrid<TClipPicture::Bitmap>;
+        case TClipPicture::TextWithAddress:
+            return ClipPictureOnGrid<TClipPicture::TextWithAddress>;
+        case TClipPicture::DropFiles:
+            return ClipPictureOnGrid<TClipPicture::DropFiles>;
+        case TClipPicture::Metafile:
+            return ClipPictureOnGrid<TClipPicture::Metafile>;
+        case TClipPicture::Text:
+            break;
+    }
+    return ClipPictureOnGrid<TClipPicture::Text>;
+}
+
+// One icon per picture, made on first use: the engines keep their renderings.
+QIcon CachedIcon(TGridPicture picture) {
+    static QHash<quintptr, QIcon> made;
+    const auto key = reinterpret_cast<quintptr>(picture);
+    auto found = made.constFind(key);
+    if (found != made.constEnd()) {
+        return *found;
+    }
+    QIcon icon(new TDrawnIconEngine(picture));
+    made.insert(key, icon);
+    return icon;
+}
+
 }  // namespace
 
-void PaintCategoryIcon(QPainter& painter, const QRectF& rect, TCategoryIcon kind) {
+QIcon DrawnIcon(TGridPicture picture) {
+    return CachedIcon(picture);
+}
+
+void PaintGridPicture(QPainter& painter, const QRectF& rect, TGridPicture picture) {
     const qreal side = qMin(rect.width(), rect.height());
-    if (side <= 0) {
+    if (side <= 0 || !picture) {
         return;
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.translate(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2);
     painter.scale(side / kGrid, side / kGrid);
-    switch (kind) {
-        case TCategoryIcon::Root:
-            PaintClipboard(painter);
-            break;
-        case TCategoryIcon::Default:
-            PaintOpenBook(painter);
-            break;
-        case TCategoryIcon::Normal:
-            PaintFolder(painter);
-            break;
-        case TCategoryIcon::Trash:
-            PaintBin(painter);
-            break;
-    }
+    picture(painter);
     painter.restore();
 }
 
+void PaintCategoryIcon(QPainter& painter, const QRectF& rect, TCategoryIcon kind) {
+    PaintGridPicture(painter, rect, CategoryPicture(kind));
+}
+
 QIcon CategoryIcon(TCategoryIcon kind) {
-    static QHash<int, QIcon> made;
-    auto found = made.constFind(int(kind));
-    if (found != made.constEnd()) {
-        return *found;
-    }
-    QIcon icon(new TDrawnIconEngine(kind));
-    made.insert(int(kind), icon);
-    return icon;
+    return CachedIcon(CategoryPicture(kind));
+}
+
+QIcon ClipPictureIcon(TClipPicture kind) {
+    return CachedIcon(ClipPictureOf(kind));
 }
 
 }  // namespace icons

@@ -2,14 +2,15 @@
 // and paste delivery call back into it through these.
 #include <QApplication>
 #include <QCursor>
-#include <QScreen>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QScreen>
 
 #include "ErrorReport.h"
 #include "MainWindow.h"
 #include "store/Categories.h"
 #include "store/MessageBox.h"
+#include "tools/LaunchUrl.h"
 
 // ---- Category tree ------------------------------------------------------------------------
 
@@ -93,7 +94,7 @@ void TfrmMain::DeleteSelectedClips() {
                 clips_.DeleteClipForever(id);
             } else {
                 clips_.MoveClip(trash, id);
-                mnuEmptyTrash_->setEnabled(true);
+                SetEmptyTrashEnabled(true);
             }
             lstDetails_->RemoveClipRow(*it);
             viewer_->ResetViewer();
@@ -103,16 +104,12 @@ void TfrmMain::DeleteSelectedClips() {
     deleting_ = false;
     lstDetails_->UpdateStatusText();
     if (inTrash && lstDetails_->RowCount() == 0) {
-        mnuEmptyTrash_->setEnabled(false);
+        SetEmptyTrashEnabled(false);
     }
     if (lstDetails_->RowCount() > 0) {
         lstDetails_->SelectRow(firstRow < lstDetails_->RowCount() ? firstRow : 0);
         viewer_->lstDetailsClick();
     }
-}
-
-void TfrmMain::OpenClipProperties() {
-    // The properties dialog opens here once it is part of the window.
 }
 
 void TfrmMain::CopySelectedClip() {
@@ -142,7 +139,12 @@ void TfrmMain::CopyPicture(const TImageCache& picture) {
 }
 
 void TfrmMain::LaunchURL(const QString& address) {
-    platform_.Shell().OpenWithDefaultHandler(address);
+    // Only web addresses open; a clip's address comes from outside and may name anything.
+    ::LaunchURL(address, settings_,
+                {[this](const QUrl& url) {
+                     platform_.Shell().OpenWithDefaultHandler(url.toString(QUrl::FullyEncoded));
+                 },
+                 {}});
 }
 
 void TfrmMain::OpenClipURL(const QString& address) {

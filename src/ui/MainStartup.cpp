@@ -26,6 +26,7 @@ void TfrmMain::FormCreate() {
         LoadSettings({store_, platform_.Registry(), platform_.Secrets(), browserAvailable_},
                      settings_, *this);
         ApplyListSettings();
+        LoadSpellChecker();
         SetHelpFile();
         MoveOffScreen();
         if (settings_.StartMin != 1) {
@@ -169,7 +170,7 @@ void TfrmMain::OpenBrowserStartPage() {
 void TfrmMain::UpdateEmptyTrashCommand() {
     const QString trash = store_.GetSetting(QStringLiteral("TrashCat40"));
     if (!trash.isEmpty() && TrashHasClips(store_, trash.toLongLong())) {
-        mnuEmptyTrash_->setEnabled(true);
+        SetEmptyTrashEnabled(true);
     }
 }
 

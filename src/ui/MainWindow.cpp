@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 
 #include "ErrorReport.h"
+#include "MainAdapters.h"
 
 namespace {
 constexpr int kDefaultColumnWidths[7] = {200, 50, 75, 100, 50, 200, 50};
@@ -38,6 +39,7 @@ TfrmMain::TfrmMain(platform::IPlatform& platform, TStartupOptions options, QWidg
             [this] { Guarded(this, [this] { delivery_.Timer1Timer(); }); });
     resize(640, 480);
     BuildWidgets();
+    CreateCommandHelpers();
     BuildMenus();
 }
 
@@ -70,60 +72,25 @@ void TfrmMain::BuildWidgets() {
     Splitter1_->setStretchFactor(1, 1);
     setCentralWidget(Splitter1_);
 
+    constexpr int kPanelWidths[3] = {200, 200, 322};
     for (int i = 0; i < 3; ++i) {
         statusPanels_[i] = new QLabel;
         statusPanels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        statusPanels_[i]->setMinimumWidth(kPanelWidths[i]);
+        statusPanels_[i]->setAlignment(Qt::AlignVCenter |
+                                       (i == 2 ? Qt::AlignRight : Qt::AlignLeft));
         statusBar()->addWidget(statusPanels_[i], i == 0 ? 1 : 0);
+    }
+    statusPanels_[0]->setText(QStringLiteral("Press F1 for Help"));
+    for (QWidget* pane : {static_cast<QWidget*>(etCategories_), static_cast<QWidget*>(lstDetails_),
+                          static_cast<QWidget*>(viewer_)}) {
+        pane->setStatusTip(QStringLiteral("Press F1 for Help"));
     }
 
     tray_ = new QSystemTrayIcon(this);
     tray_->setToolTip(QStringLiteral("Hoardwell"));
-    tray_->setIcon(QApplication::windowIcon());
-}
-
-void TfrmMain::BuildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuExit_ = file->addAction(QStringLiteral("E&xit"));
-    connect(mnuExit_, &QAction::triggered, this, [this] {
-        closing_ = true;  // Exit ends the program whatever CloseButton says
-        close();
-    });
-
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    mnuWordWrap_ = view->addAction(QStringLiteral("&Word Wrap"));
-    mnuWordWrap_->setCheckable(true);
-    connect(mnuWordWrap_, &QAction::triggered, this, [this](bool on) {
-        Guarded(this, [&] {
-            SetWordWrap(on);
-            store_.PutSetting(QStringLiteral("WordWrap"),
-                              on ? QStringLiteral("1") : QStringLiteral("0"));
-        });
-    });
-    mnuFullPane_ = view->addAction(QStringLiteral("&Full Pane View"));
-    mnuFullPane_->setCheckable(true);
-    mnuFullPane_->setShortcut(QKeySequence(Qt::Key_F11));
-    connect(mnuFullPane_, &QAction::triggered, this, [this] { FullPane(!fullPane_); });
-
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    mnuMagicPaste_ = tools->addAction(QStringLiteral("&MagicPaste"));
-    mnuMagicPaste_->setCheckable(true);
-    mnuCaptureOn_ = tools->addAction(QStringLiteral("Capture On"));
-    mnuCaptureOn_->setCheckable(true);
-    mnuEmptyTrash_ = tools->addAction(QStringLiteral("&Empty Trash"));
-    mnuEmptyTrash_->setEnabled(false);
-    mnuReconnectSeparator_ = tools->addSeparator();
-    mnuReconnect_ = tools->addAction(QStringLiteral("&Reconnect to Clipboard Chain"));
-    mnuReconnect_->setVisible(false);
-    mnuReconnectSeparator_->setVisible(false);
-
-    trayMenu_ = new QMenu(this);
-    popMagicPaste_ = trayMenu_->addAction(QStringLiteral("&MagicPaste"));
-    popMagicPaste_->setCheckable(true);
-    popCaptureOn_ = trayMenu_->addAction(QStringLiteral("Capture On"));
-    popCaptureOn_->setCheckable(true);
-    trayMenu_->addSeparator();
-    trayMenu_->addAction(mnuExit_);
-    tray_->setContextMenu(trayMenu_);
+    tray_->setIcon(ApplicationIcon());
+    setWindowIcon(ApplicationIcon());
 }
 
 QString TfrmMain::StatusPanelText(int panel) const {

@@ -2,8 +2,10 @@
 // The main window: it owns the program's long-lived state and composes the subsystems.
 // Its start-up and closing sequences live in MainStartup.cpp and MainClose.cpp.
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
 
@@ -25,12 +27,22 @@
 #include "ui/CategoryTree.h"
 #include "ui/ClipList.h"
 #include "ui/ClipViewer.h"
+#include "ui/ToolbarIcons.h"
 
 class QLabel;
 class QSplitter;
-class QSystemTrayIcon;
 class QAction;
 class QMenu;
+class QToolBar;
+class TSpellChecker;
+class TPrinting;
+class TScreenCapture;
+class TWindowCaptureHost;
+namespace tools {
+class TClipTools;
+class TFindInClip;
+class TFindReplaceDialog;
+}  // namespace tools
 
 // What the program entry hands the window.
 struct TStartupOptions {
@@ -122,18 +134,18 @@ class TfrmMain : public QMainWindow,
     void OpenClipProperties() override;
     void CopySelectedClip() override;
     void SetListStatus(const QString& text) override { SetStatusPanelText(2, text); }
-    bool ListEventsSilenced() const override { return closing_ || deleting_; }
+    bool ListEventsSilenced() const override { return closing_ || deleting_ || searchOpen_; }
 
     // IClipViewerHost
     void CopyClip(qint64 clipId) override;
     void CopyPicture(const TImageCache& picture) override;
     void LaunchURL(const QString& address) override;
-    bool URLOnSelect() const override { return false; }
+    bool URLOnSelect() const override;
     void OpenClipURL(const QString& address) override;
     void FullPane() override { FullPane(!fullPane_); }
     bool FirstActivationOver() const override { return !firstActivationPending_; }
     void SaveTreeState() override;
-    void RestoreReformatBackup() override {}
+    void RestoreReformatBackup() override;
 
     // ICaptureHost
     bool MainWindowInFront() override;
@@ -167,8 +179,24 @@ class TfrmMain : public QMainWindow,
 
     // Commands
     void NewManualEntry();
+    // The command with this name (menu item, pop-up item or toolbar button), or null.
+    QAction* Command(const QString& name) const { return commands_.value(name); }
+    // Enables or disables the named commands; unknown names are ignored.
+    void ApplyCommandStates(const TCommandStates& states);
+    void HideToTray();
+    void ShowFromTray(bool fromIconClick);
+    bool HiddenToTray() const { return hiddenToTray_; }
+    QMenu* TrayMenu() const { return trayMenu_; }
+    void Refresh();
+    void Options2Click();
+    void BackupDatabase1Click();
+    void EmptyTrash1Click();
+    void Find1Click();
+    void FilterSelectedClips();
+    void ShowAbout();
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -177,6 +205,36 @@ class TfrmMain : public QMainWindow,
   private:
     void BuildWidgets();
     void BuildMenus();
+    void BuildFileMenu();
+    void BuildEditMenu();
+    void BuildViewMenu();
+    void BuildCategoriesMenu();
+    void BuildToolsMenu();
+    void BuildHelpMenu();
+    void BuildToolBar();
+    void BuildPopups();
+    void BuildTrayMenu();
+    QAction* AddCommand(QMenu* menu, const QString& name, const QString& caption,
+                        const QString& hint, std::function<void()> run,
+                        const QKeySequence& shortcut = {}, bool enabled = true);
+    QAction* AddToolButton(const QString& name, TToolbarIcon icon, const QString& like,
+                           bool enabled);
+    void Run(const std::function<void()>& command);
+    void RunCommand(const QString& name);
+    QMenu* AddMenu(QMenu* parent, const QString& name, const QString& caption,
+                   const QString& hint = {});
+    void SetCommandHandler(const QString& name, std::function<void()> run);
+    void TrayIconActivated(QSystemTrayIcon::ActivationReason reason);
+    void ShowHoardwell1Click();
+    void OpenHelp(int context);
+    void mnuHKsClick();
+    void mnuPropClick();
+    void LaunchSelectedURL();
+    void FindInClip(bool replace);
+    void CreateCommandHelpers();
+    qint64 CurrentOrDefaultCategory();
+    void LoadSpellChecker();
+    void SetEmptyTrashEnabled(bool on);
     void SplashProgress(int percent);
 
     // Creation steps that belong to later subsystems call these.
@@ -249,6 +307,37 @@ class TfrmMain : public QMainWindow,
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
 
+    class TToolsHost;
+    class TSearchHost;
+    class TPrintHost;
+    std::unique_ptr<TPrintHost> printHost_;
+    std::unique_ptr<TPrinting> printing_;
+    std::unique_ptr<TWindowCaptureHost> captureHost_;
+    std::unique_ptr<TScreenCapture> screenCapture_;
+    std::unique_ptr<TToolsHost> toolsHost_;
+    std::unique_ptr<tools::TClipTools> tools_;
+    std::unique_ptr<TSearchHost> searchHost_;
+    std::unique_ptr<tools::TFindInClip> findInClip_;
+    QPointer<tools::TFindReplaceDialog> findDialog_;
+    QPointer<tools::TFindReplaceDialog> replaceDialog_;
+    std::unique_ptr<TSpellChecker> spellChecker_;
+    bool searchOpen_ = false;
+    bool optionsOpen_ = false;
+    bool aboutOpen_ = false;
+
+    QHash<QString, QAction*> commands_;
+    QHash<QString, std::function<void()>> handlers_;
+    QToolBar* ToolBar1_ = nullptr;
+    QMenu* DetPop_ = nullptr;
+    QMenu* ViewerPop_ = nullptr;
+    QMenu* RecentClips1_ = nullptr;
+    QAction* ShowHoardwell1_ = nullptr;
+    QAction* mnuHKs_ = nullptr;
+    QAction* mnuURLOnSelect_ = nullptr;
+    QAction* mnuRulesOn_ = nullptr;
+    QAction* mnuAppend_ = nullptr;
+    QAction* mnuFont_ = nullptr;
+    QAction* popWordWrap_ = nullptr;
     QAction* mnuMagicPaste_ = nullptr;
     QAction* popMagicPaste_ = nullptr;
     QAction* mnuCaptureOn_ = nullptr;

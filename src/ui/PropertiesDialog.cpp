@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -25,71 +24,36 @@
 #include "store/ClipStore.h"
 #include "store/Clips.h"
 #include "store/MessageBox.h"
+#include "ui/Icons.h"
 
 namespace {
 
 constexpr int kIconSize = 32;
 
 QPixmap TypePicture(TClipTypeIcon kind, qreal ratio) {
+    icons::TClipPicture picture = icons::TClipPicture::Text;
+    switch (kind) {
+        case TClipTypeIcon::Bitmap:
+            picture = icons::TClipPicture::Bitmap;
+            break;
+        case TClipTypeIcon::Text:
+            picture = icons::TClipPicture::Text;
+            break;
+        case TClipTypeIcon::TextWithAddress:
+            picture = icons::TClipPicture::TextWithAddress;
+            break;
+        case TClipTypeIcon::DropFiles:
+            picture = icons::TClipPicture::DropFiles;
+            break;
+        case TClipTypeIcon::Metafile:
+            picture = icons::TClipPicture::Metafile;
+            break;
+    }
     QPixmap pixmap(QSize(kIconSize, kIconSize) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPen outline(QColor(60, 60, 60), 1.5);
-    p.setPen(outline);
-    switch (kind) {
-        case TClipTypeIcon::Bitmap:
-        case TClipTypeIcon::Metafile: {
-            // A framed picture: hills and a sun; the metafile's frame is drawn dashed.
-            p.setBrush(QColor(225, 240, 255));
-            QPen frame = outline;
-            if (kind == TClipTypeIcon::Metafile) {
-                frame.setStyle(Qt::DashLine);
-            }
-            p.setPen(frame);
-            p.drawRect(QRectF(3, 6, 26, 20));
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(240, 190, 40));
-            p.drawEllipse(QPointF(22, 12), 3, 3);
-            p.setBrush(QColor(70, 150, 70));
-            QPainterPath hills;
-            hills.moveTo(4, 25);
-            hills.lineTo(12, 14);
-            hills.lineTo(18, 21);
-            hills.lineTo(22, 17);
-            hills.lineTo(28, 25);
-            hills.closeSubpath();
-            p.drawPath(hills);
-            break;
-        }
-        case TClipTypeIcon::Text:
-        case TClipTypeIcon::TextWithAddress: {
-            p.setBrush(Qt::white);
-            p.drawRect(QRectF(7, 3, 18, 26));
-            p.setPen(QPen(QColor(90, 90, 90), 1.2));
-            for (int y = 9; y <= 23; y += 4) {
-                p.drawLine(QPointF(10, y), QPointF(22, y));
-            }
-            if (kind == TClipTypeIcon::TextWithAddress) {
-                // A globe over the page's corner: the clip came from a web address.
-                p.setPen(QPen(QColor(20, 80, 170), 1.3));
-                p.setBrush(QColor(200, 225, 255));
-                p.drawEllipse(QPointF(23, 23), 7, 7);
-                p.drawLine(QPointF(16, 23), QPointF(30, 23));
-                p.drawEllipse(QPointF(23, 23), 3, 7);
-            }
-            break;
-        }
-        case TClipTypeIcon::DropFiles: {
-            p.setBrush(QColor(245, 210, 110));
-            p.drawRect(QRectF(3, 9, 26, 18));
-            p.drawRect(QRectF(3, 6, 11, 4));
-            p.setBrush(Qt::white);
-            p.drawRect(QRectF(9, 13, 14, 11));
-            break;
-        }
-    }
+    icons::PaintClipPicture(p, QRectF(0, 0, kIconSize, kIconSize), picture);
     return pixmap;
 }
 
