@@ -11,6 +11,7 @@
 
 #include "RtfFormat.h"
 #include "RtfParser.h"
+#include "RtfPlain.h"
 
 namespace rtf {
 namespace {
@@ -277,6 +278,15 @@ void Read(const QByteArray& bytes, QTextDocument& doc) {
 }
 
 QString PlainText(const QByteArray& bytes) {
+    QString text;
+    PlainTextInto(bytes, text);
+    if (text.capacity() > 2 * text.size() + 256) {
+        text.squeeze();
+    }
+    return text;
+}
+
+QString detail::PlainTextReference(const QByteArray& bytes) {
     if (!IsRtf(bytes)) {
         return PlainFromText(DecodePlain(bytes));
     }

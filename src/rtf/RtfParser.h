@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "RtfCodePage.h"
+#include "RtfWords.h"
 
 namespace rtf::detail {
 
@@ -158,8 +159,6 @@ class TParser {
         int id = 0;
         QList<TListLevel> levels;
     };
-
-    enum class EWord : std::uint8_t;
 
     void OpenGroup();
     void CloseGroup();

@@ -1,10 +1,14 @@
 #include "tools/ClipSearch.h"
 
-#include "rtf/Rtf.h"
+#include "rtf/RtfPlain.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tools {
 namespace {
@@ -14,11 +18,16 @@ const QString kColumns =
 
 // Payloads stream with their clip rows in one pass: BLOBS is read in its own order and each
 // row finds its clip by ROWID, so no per-clip query and no index on ClipID is needed.
-// Bitmaps are never hits, so their (large) payloads are not read at all.
+// Bitmaps are never hits, so their (large) payloads are not read at all. The types stored
+// without blanks are settled by plain comparisons, which cost far less than TRIM on every row.
 const QString kTextScan = QStringLiteral("SELECT ") + kColumns +
                           QStringLiteral(
                               ", b.ITEM FROM BLOBS b CROSS JOIN CLIPDATA c "
-                              "ON c.ROWID = b.ClipID WHERE TRIM(c.Type) <> ?");
+                              "ON c.ROWID = b.ClipID WHERE (c.Type = ? OR c.Type = ? OR "
+                              "c.Type = ? OR c.Type = ? OR TRIM(c.Type) <> ?)");
+
+// Mapping the file spares a copy of every page the scan reads; SQLite caps the size.
+constexpr qint64 kScanMmapBytes = qint64(1) << 31;
 
 QString ColumnOf(TSearchScope scope) {
     switch (scope) {
@@ -43,23 +52,70 @@ inline char16_t UpperAscii(char16_t c) {
 }  // namespace
 
 bool ContainsAsciiCaseless(QStringView haystack, QStringView needle) {
-    const qsizetype n = needle.size();
-    if (n == 0 || n > haystack.size()) {
+    return TCaselessMatcher(needle).In(haystack);
+}
+
+TCaselessMatcher::TCaselessMatcher(QStringView needle) {
+    needle_.reserve(size_t(needle.size()));
+    for (const QChar ch : needle) {
+        needle_ += UpperAscii(ch.unicode());
+    }
+}
+
+bool TCaselessMatcher::MatchesAt(const char16_t* at) const {
+    const size_t n = needle_.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (UpperAscii(at[k]) != needle_[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+__m128i UpperAscii8(__m128i v) {
+    // Signed compares: characters from U+8000 up are negative and stay as they are.
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16('a' - 1)),
+                                        _mm_cmplt_epi16(v, _mm_set1_epi16('z' + 1)));
+    return _mm_sub_epi16(v, _mm_and_si128(lower, _mm_set1_epi16(0x20)));
+}
+
+}  // namespace
+#endif
+
+bool TCaselessMatcher::In(QStringView haystack) const {
+    const qsizetype n = qsizetype(needle_.size());
+    const qsizetype m = haystack.size();
+    if (n == 0 || n > m) {
         return false;
     }
-    const char16_t* h = reinterpret_cast<const char16_t*>(haystack.data());
-    const char16_t* p = reinterpret_cast<const char16_t*>(needle.data());
-    const char16_t first = UpperAscii(p[0]);
-    const qsizetype last = haystack.size() - n;
-    for (qsizetype i = 0; i <= last; ++i) {
-        if (UpperAscii(h[i]) != first) {
-            continue;
+    const char16_t* h = haystack.utf16();
+    const qsizetype lastStart = m - n;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight start positions at a time: only those whose first and last characters both fit are
+    // compared in full.
+    const __m128i first = _mm_set1_epi16(short(needle_.front()));
+    const __m128i last = _mm_set1_epi16(short(needle_.back()));
+    for (; i + 7 <= lastStart; i += 8) {
+        const __m128i a = UpperAscii8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)));
+        const __m128i b =
+            UpperAscii8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + n - 1)));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, last))));
+        while (mask != 0) {
+            const int k = __builtin_ctz(mask) / 2;
+            if (MatchesAt(h + i + k)) {
+                return true;
+            }
+            mask &= ~(3u << (2 * k));
         }
-        qsizetype k = 1;
-        while (k < n && UpperAscii(h[i + k]) == UpperAscii(p[k])) {
-            ++k;
-        }
-        if (k == n) {
+    }
+#endif
+    for (; i <= lastStart; ++i) {
+        if (MatchesAt(h + i)) {
             return true;
         }
     }
@@ -70,22 +126,54 @@ TClipSearch::TClipSearch(TClipStore& store, const QString& text, TSearchScope sc
                          TCategoryScope categoryScope, qint64 categoryId)
     : store_(store),
       text_(text),
+      matcher_(text),
       scope_(scope),
       categoryScope_(categoryScope),
-      categoryId_(categoryId) {
-    for (const QChar ch : text) {
-        needle_ += QChar(UpperAscii(ch.unicode()));
+      categoryId_(categoryId) {}
+
+TClipSearch::~TClipSearch() {
+    // The statement lets go of the mapped pages before the mapping is undone.
+    cursor_.reset();
+    UnmapStore();
+}
+
+void TClipSearch::MapStore() {
+    try {
+        TQueryCursor current = store_.Query(QStringLiteral("PRAGMA mmap_size"));
+        if (!current.Step()) {
+            return;
+        }
+        const qint64 before = current.ColumnInt64(0);
+        current.Finish();
+        if (before >= kScanMmapBytes) {
+            return;
+        }
+        store_.Execute(QStringLiteral("PRAGMA mmap_size=%1").arg(kScanMmapBytes));
+        mmapBefore_ = before;
+    } catch (const EStoreError&) {
+        // Only slower without it.
     }
 }
 
-TClipSearch::~TClipSearch() = default;
+void TClipSearch::UnmapStore() {
+    if (mmapBefore_ < 0) {
+        return;
+    }
+    try {
+        store_.Execute(QStringLiteral("PRAGMA mmap_size=%1").arg(mmapBefore_));
+    } catch (const EStoreError&) {
+    }
+    mmapBefore_ = -1;
+}
 
 void TClipSearch::Start() {
     QString sql;
     TParams params;
     if (scope_ == TSearchScope::Text) {
         sql = kTextScan;
-        params.push_back(cliptype::kBitmap);
+        params = {cliptype::kText, cliptype::kRtf, cliptype::kMetafile, cliptype::kDropFiles,
+                  cliptype::kBitmap};
+        MapStore();
     } else {
         sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM CLIPDATA c WHERE ") +
               ColumnOf(scope_) + QStringLiteral(" LIKE ?");
@@ -126,6 +214,7 @@ bool TClipSearch::Step(int maxRows) {
     for (int n = 0; n < maxRows; ++n) {
         if (!cursor_->Step()) {
             cursor_->Finish();
+            UnmapStore();
             done_ = true;
             return false;
         }
@@ -134,8 +223,11 @@ bool TClipSearch::Step(int maxRows) {
             hits_.push_back(HitAt(*cursor_));
             continue;
         }
-        const bool match = !needle_.isEmpty() &&
-                           ContainsAsciiCaseless(rtf::PlainText(cursor_->ColumnBlob(8)), needle_);
+        bool match = false;
+        if (!text_.isEmpty()) {
+            rtf::PlainTextInto(cursor_->ColumnBlob(8), plain_);
+            match = matcher_.In(plain_);
+        }
         const qint64 id = cursor_->ColumnInt64(7);
         if (!MarkSeen(id)) {
             // A clip with more than one payload row counts by its newest (the later) one.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 class TClipStore;
@@ -30,6 +31,19 @@ struct TSearchHit {
 // empty needle occurs nowhere.
 bool ContainsAsciiCaseless(QStringView haystack, QStringView needle);
 
+// ContainsAsciiCaseless for one needle and many texts: the needle is folded once, and a text
+// is compared in full only where its first and last characters fit.
+class TCaselessMatcher {
+  public:
+    explicit TCaselessMatcher(QStringView needle);
+    bool In(QStringView haystack) const;
+
+  private:
+    bool MatchesAt(const char16_t* at) const;
+
+    std::u16string needle_;  // upper-cased
+};
+
 class TClipSearch {
   public:
     TClipSearch(TClipStore& store, const QString& text, TSearchScope scope,
@@ -49,15 +63,20 @@ class TClipSearch {
 
   private:
     void Start();
+    // The text scan reads the store through a memory map, undone when the scan ends.
+    void MapStore();
+    void UnmapStore();
     TSearchHit HitAt(const TQueryCursor& cursor) const;
 
     TClipStore& store_;
     QString text_;
-    QString needle_;
+    TCaselessMatcher matcher_;
+    QString plain_;  // a payload's plain text; its buffer serves every payload
     TSearchScope scope_;
     TCategoryScope categoryScope_;
     qint64 categoryId_;
     std::unique_ptr<TQueryCursor> cursor_;
+    qint64 mmapBefore_ = -1;  // the store's own setting while the scan maps it
     bool done_ = false;
     int examined_ = 0;
     std::vector<TSearchHit> hits_;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "rtf/Rtf.h"
+#include "rtf/RtfPlain.h"
 #include "store/ClipStore.h"
 #include "store/EditCache.h"
 #include "tools/ClipSearch.h"
@@ -30,19 +31,10 @@ QString KilobyteText(QRandomGenerator& rng) {
     return text;
 }
 
-// 100,000 text clips of about 1 KB, in two categories, written in one transaction.
-class GeneratedStore {
-  public:
-    static GeneratedStore& Get() {
-        static GeneratedStore instance;
-        return instance;
-    }
-    TClipStore store;
-    std::vector<QByteArray> payloads;
-
-  private:
-    GeneratedStore() {
-        store.Open(dir_.filePath(QStringLiteral("hoardwell.db3")));
+// 256 distinct RTF payloads of about 1 KB of text, as the editor writes them.
+const std::vector<QByteArray>& Payloads() {
+    static const std::vector<QByteArray> payloads = [] {
+        std::vector<QByteArray> p;
         TEditCache edit;
         edit.SetPlainMode(false);
         edit.SetDefaultFont(QStringLiteral("Arial"), 10);
@@ -51,8 +43,26 @@ class GeneratedStore {
             // One in 256 holds the word the benchmark looks for.
             edit.SetPlainText(KilobyteText(rng) +
                               (i == 100 ? QStringLiteral(" Needle") : QString()));
-            payloads.push_back(edit.ToRtf());
+            p.push_back(edit.ToRtf());
         }
+        return p;
+    }();
+    return payloads;
+}
+
+// 100,000 text clips of about 1 KB, in two categories, written in one transaction.
+class GeneratedStore {
+  public:
+    static GeneratedStore& Get() {
+        static GeneratedStore instance;
+        return instance;
+    }
+    TClipStore store;
+
+  private:
+    GeneratedStore() {
+        store.Open(dir_.filePath(QStringLiteral("hoardwell.db3")));
+        const std::vector<QByteArray>& payloads = Payloads();
         store.Execute(QStringLiteral("BEGIN"));
         for (int i = 0; i < kClips; ++i) {
             store.Execute(QStringLiteral("INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, "
@@ -95,19 +105,42 @@ void BM_TextSearch100kCurrentCategory(benchmark::State& state) {
 BENCHMARK(BM_TextSearch100kCurrentCategory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The share of the search spent extracting plain text: the same payloads, already in memory.
-void BM_PlainTextOnly100k(benchmark::State& state) {
-    const std::vector<QByteArray>& payloads = GeneratedStore::Get().payloads;
+template <typename Extract>
+void ExtractAll(benchmark::State& state, Extract extract) {
+    const std::vector<QByteArray>& payloads = Payloads();
     qint64 bytes = 0;
     for (auto _ : state) {
         for (int i = 0; i < kClips; ++i) {
             const QByteArray& p = payloads[size_t(i) % payloads.size()];
-            benchmark::DoNotOptimize(rtf::PlainText(p));
+            extract(p);
             bytes += p.size();
         }
     }
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_PlainTextOnly100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainTextOnly100k(benchmark::State& state) {
+    ExtractAll(state, [](const QByteArray& p) { benchmark::DoNotOptimize(rtf::PlainText(p)); });
+}
+BENCHMARK(BM_PlainTextOnly100k)->Unit(benchmark::kMillisecond);
+
+// As the search extracts: into one buffer that keeps its capacity.
+void BM_PlainTextIntoBuffer100k(benchmark::State& state) {
+    QString buffer;
+    ExtractAll(state, [&buffer](const QByteArray& p) {
+        rtf::PlainTextInto(p, buffer);
+        benchmark::DoNotOptimize(buffer.constData());
+    });
+}
+BENCHMARK(BM_PlainTextIntoBuffer100k)->Unit(benchmark::kMillisecond);
+
+// The general parser the scanner replaced, for comparison.
+void BM_PlainTextReference100k(benchmark::State& state) {
+    ExtractAll(state, [](const QByteArray& p) {
+        benchmark::DoNotOptimize(rtf::detail::PlainTextReference(p));
+    });
+}
+BENCHMARK(BM_PlainTextReference100k)->Unit(benchmark::kMillisecond);
 
 void BM_NameSearch100k(benchmark::State& state) {
     size_t hits = 0;
@@ -130,6 +163,33 @@ void BM_TextSearchGivenStore(benchmark::State& state) {
     RunSearch(state, *store, QStringLiteral("no such words in here"), tools::TCategoryScope::All);
 }
 
+// Extraction alone on the given store's payloads (its first 20,000 text payloads, in memory).
+void BM_PlainTextGivenStore(benchmark::State& state) {
+    static const std::vector<QByteArray> payloads = [] {
+        std::vector<QByteArray> p;
+        TClipStore store;
+        store.Open(qEnvironmentVariable("HOARDWELL_BENCH_STORE"));
+        TQueryCursor c = store.Query(
+            QStringLiteral("SELECT b.ITEM FROM BLOBS b CROSS JOIN CLIPDATA c ON c.ROWID = b.ClipID "
+                           "WHERE TRIM(c.Type) <> 'Bitmap' LIMIT 20000"));
+        while (c.Step()) {
+            p.push_back(c.ColumnBlob(0));
+        }
+        return p;
+    }();
+    QString buffer;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        for (const QByteArray& p : payloads) {
+            rtf::PlainTextInto(p, buffer);
+            benchmark::DoNotOptimize(buffer.constData());
+            bytes += p.size();
+        }
+    }
+    state.SetBytesProcessed(bytes);
+    state.counters["payloads"] = double(payloads.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +202,8 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1);
+        benchmark::RegisterBenchmark("BM_PlainTextGivenStore", BM_PlainTextGivenStore)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include "store/ClipStore.h"
@@ -146,6 +147,27 @@ TEST_F(ClipSearchTest, StalePayloadRowDoesNotDecide) {
     EXPECT_EQ(search.Hits().size(), 2u);
 }
 
+// The text scan maps the store only while it runs, whether it ends or is abandoned.
+TEST_F(ClipSearchTest, TextScanLeavesTheStoreMappingAsItWas) {
+    const auto mmapSize = [this] {
+        TQueryCursor c = store.Query("PRAGMA mmap_size");
+        return c.Step() ? c.ColumnInt64(0) : -1;
+    };
+    const qint64 before = mmapSize();
+    {
+        TClipSearch search(store, "total", TSearchScope::Text, TCategoryScope::All, kCat);
+        ASSERT_TRUE(search.Step(1));
+        EXPECT_GT(mmapSize(), before);
+        search.RunAll();
+        EXPECT_EQ(mmapSize(), before);
+    }
+    {
+        TClipSearch cancelled(store, "total", TSearchScope::Text, TCategoryScope::All, kCat);
+        ASSERT_TRUE(cancelled.Step(1));
+    }
+    EXPECT_EQ(mmapSize(), before);
+}
+
 TEST(ContainsAsciiCaseless, Table) {
     const std::tuple<QString, QString, bool> cases[] = {
         {"Hello", "ell", true}, {"Hello", "LLO", true}, {"Hello", "lo!", false},
@@ -155,6 +177,40 @@ TEST(ContainsAsciiCaseless, Table) {
     for (const auto& [hay, needle, expected] : cases) {
         EXPECT_EQ(tools::ContainsAsciiCaseless(hay, needle), expected)
             << hay.toStdString() << " / " << needle.toStdString();
+    }
+}
+
+// The skipping matcher against the definition, on texts where a skip could jump a match:
+// repeated prefixes, mixed case, and characters whose low byte equals a letter's (U+0141 and
+// 'A', U+0162 and 'b').
+TEST(CaselessMatcher, AgreesWithTheDefinition) {
+    const auto upper = [](QString s) {
+        for (QChar& c : s) {
+            if (c >= u'a' && c <= u'z') {
+                c = QChar(c.unicode() - 0x20);
+            }
+        }
+        return s;
+    };
+    const char16_t alphabet[] = {u'a', u'A', u'b', u'B', 0xE9, 0xC9, 0x141, 0x162, u' ', u'\r'};
+    QRandomGenerator rng(42);
+    const auto random = [&](int maxLength) {
+        QString s;
+        const int n = int(rng.bounded(maxLength + 1));
+        for (int i = 0; i < n; ++i) {
+            s += QChar(alphabet[rng.bounded(int(std::size(alphabet)))]);
+        }
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QString needle = random(6);
+        const tools::TCaselessMatcher matcher(needle);
+        for (int j = 0; j < 4; ++j) {
+            const QString hay = random(40);
+            const bool expected = !needle.isEmpty() && upper(hay).contains(upper(needle));
+            ASSERT_EQ(matcher.In(hay), expected)
+                << hay.toStdString() << " / " << needle.toStdString();
+        }
     }
 }
 
