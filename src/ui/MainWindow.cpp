@@ -76,7 +76,9 @@ void TfrmMain::BuildWidgets() {
     for (int i = 0; i < 3; ++i) {
         statusPanels_[i] = new QLabel;
         statusPanels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        statusPanels_[i]->setMinimumWidth(kPanelWidths[i]);
+        // Panel 2 holds the list summary and keeps its width; the others give way in a
+        // narrow window.
+        statusPanels_[i]->setMinimumWidth(i == 2 ? kPanelWidths[i] : kPanelWidths[i] / 2);
         statusPanels_[i]->setAlignment(Qt::AlignVCenter |
                                        (i == 2 ? Qt::AlignRight : Qt::AlignLeft));
         statusBar()->addWidget(statusPanels_[i], i == 0 ? 1 : 0);
