@@ -17,6 +17,7 @@
 #include "rtf/Rtf.h"
 #include "store/Clips.h"
 #include "store/MessageBox.h"
+#include "ui/BrowserLogic.h"
 #include "ui/EditorToolbar.h"
 #include "ui/ErrorReport.h"
 #include "ui/SpellCheck.h"
@@ -239,6 +240,9 @@ void TClipViewer::ShowImagePane(bool on) {
 }
 
 void TClipViewer::lstDetailsClick() {
+    if (browser_ && browser_->Busy()) {
+        return;
+    }
     list_.SetClickInProgress(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int row = list_.SelectedRow();
@@ -315,10 +319,8 @@ void TClipViewer::ShowSelectedClip() {
                              "Paste1", "mnuPaste", "SpellcheckClip1", "tbSpellCheck"}) {
         states.insert(QLatin1String(name), !image);
     }
-    if (image) {
-        states.insert(QStringLiteral("mnuViewHTML"), false);
-        states.insert(QStringLiteral("popViewasHTML"), false);
-    }
+    states.insert(QStringLiteral("mnuViewHTML"), !image && browser_);
+    states.insert(QStringLiteral("popViewasHTML"), !image && browser_);
     memoComments->clear();
     if (const auto record = clips_.ReadClip(clip.Id)) {
         memoComments->setPlainText(record->Notes);
@@ -328,6 +330,18 @@ void TClipViewer::ShowSelectedClip() {
 }
 
 void TClipViewer::tc1Change(bool fromTabControl) {
+    if (browser_ && ActiveTab() == kWebTab) {
+        ImageView->hide();
+        EditView->hide();
+        memoComments->hide();
+        EditBar->hide();
+        browser_->PaneWidget()->show();
+        emit CommandStatesChanged({{QStringLiteral("tbReformat"), false}});
+        return;
+    }
+    if (browser_) {
+        browser_->PaneWidget()->hide();
+    }
     if (ActiveTab() == kCommentsTab) {
         ImageView->hide();
         EditView->hide();
@@ -470,6 +484,8 @@ void TClipViewer::vpCopyClick() {
         } else if (const auto id = list_.SelectedClipId()) {
             host_.CopyClip(*id);
         }
+    } else if (BrowserShown()) {
+        browser_->CopySelection();
     } else if (!picture_.IsEmpty()) {
         host_.CopyPicture(picture_);
     }
@@ -563,4 +579,31 @@ void TClipViewer::SetLiveSpelling(bool on) {
     } else {
         highlighter_.reset();
     }
+}
+
+void TClipViewer::SetBrowserPane(IBrowserPane* pane) {
+    if (!pane || browser_) {
+        return;
+    }
+    browser_ = pane;
+    QWidget* page = pane->PaneWidget();
+    page->hide();
+    static_cast<QVBoxLayout*>(layout())->addWidget(page, 1);
+    tc1->addTab(QStringLiteral("Web Browser"));
+}
+
+bool TClipViewer::BrowserShown() const {
+    return browser_ && ActiveTab() == kWebTab && !browser_->PaneWidget()->isHidden();
+}
+
+void TClipViewer::mnuViewHTMLClick() {
+    if (!browser_) {
+        return;
+    }
+    Guarded(this, [this] {
+        browser_->LoadHTMLIntoBrowser(
+            browser::ViewAsHtmlSource(memoComments->toPlainText(), EditView->toPlainText()));
+    });
+    SetActiveTab(kWebTab);
+    tc1Change(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The clip viewer of the main window: the tab control `tc1` over the rich-text editor
-// `EditView` with its toolbar, the picture pane `ImageView` and the comments `memoComments`.
+// `EditView` with its toolbar, the picture pane `ImageView`, the comments `memoComments` and,
+// when the browser exists, the "Web Browser" page.
 // It shows the list's selected clip and writes edits and comments back to the store.
 
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "store/ImageCache.h"
+#include "ui/BrowserPane.h"
 #include "ui/ClipList.h"
 
 class QTabBar;
@@ -104,7 +106,7 @@ class TClipViewer : public QWidget {
     Q_OBJECT
 
   public:
-    enum TTab { kClipTab = 0, kCommentsTab = 1 };
+    enum TTab { kClipTab = 0, kCommentsTab = 1, kWebTab = 2 };
 
     TClipViewer(TClips& clips, TClipList& list, IClipViewerHost& host, QWidget* parent = nullptr);
     ~TClipViewer() override;
@@ -117,6 +119,8 @@ class TClipViewer : public QWidget {
     void memoCommentsExit();
     void Save1Click();
     void FitImageToPane();
+    // View as HTML: the comments or the editor's text as a page on the Web Browser tab.
+    void mnuViewHTMLClick();
     // No clip: empty editor on the Clip tab.
     void ResetViewer();
 
@@ -138,6 +142,8 @@ class TClipViewer : public QWidget {
     void SetCommentFont(const QString& family, int pointSize);
     void SetSpellChecker(TSpellChecker* checker);
     void SetLiveSpelling(bool on);
+    // Adds the "Web Browser" tab with its page; without a call the viewer has two tabs.
+    void SetBrowserPane(IBrowserPane* pane);
     bool LiveSpelling() const { return liveSpelling_; }
 
     // Part of Reformat: set after the editor's content was saved, cleared by every edit.
@@ -150,6 +156,9 @@ class TClipViewer : public QWidget {
     int ActiveTab() const;
     void SetActiveTab(int tab);
     const TImageCache& Picture() const { return picture_; }
+    bool BrowserAvailable() const { return browser_ != nullptr; }
+    // The Web Browser tab is active and its page shown.
+    bool BrowserShown() const;
 
     // The panes.
     QTabBar* tc1 = nullptr;
@@ -185,5 +194,6 @@ class TClipViewer : public QWidget {
     bool reformatBackup_ = false;
     bool liveSpelling_ = true;
     TSpellChecker* spellChecker_ = nullptr;
+    IBrowserPane* browser_ = nullptr;
     std::unique_ptr<TSpellHighlighter> highlighter_;
 };

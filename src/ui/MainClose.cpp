@@ -15,6 +15,9 @@ void TfrmMain::FormCloseQuery() {
     // Each save is worth trying even when an earlier one failed: nothing here may stop the
     // program from closing.
     Timer1_.stop();
+    if (webBrowser_) {
+        webBrowser_->ReleaseEngine();
+    }
     if (store_.IsOpen() && creationComplete_) {
         Guarded(this, [this] { etCategories_->SaveTreeState(); });
     }

@@ -220,7 +220,12 @@ void TfrmMain::Options2Click() {
         .browserAvailable = browserAvailable_,
         .autoExpand = autoExpand_,
         .imageScale = imageScale_,
-        .clearBrowserHistory = {},
+        .clearBrowserHistory =
+            [this] {
+                if (webBrowser_) {
+                    webBrowser_->ClearHistoryList();
+                }
+            },
         .unregisterPickerHotkey = [this] { clipHotkeys_.ReleasePickerHotkey(); },
         .chooseWavFile = {}};
 

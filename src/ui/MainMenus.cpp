@@ -298,8 +298,9 @@ void TfrmMain::BuildToolsMenu() {
         m, QStringLiteral("mnuLaunchURL"), QStringLiteral("&Launch URL"),
         QStringLiteral("Choose browser in options"), [this] { LaunchSelectedURL(); },
         Keys(Qt::CTRL | Qt::Key_L), false);
-    AddCommand(m, QStringLiteral("mnuViewHTML"), QStringLiteral("View as &HTML"),
-               QStringLiteral("View clip as HTML"), {}, {}, false);
+    AddCommand(
+        m, QStringLiteral("mnuViewHTML"), QStringLiteral("View as &HTML"),
+        QStringLiteral("View clip as HTML"), [this] { viewer_->mnuViewHTMLClick(); }, {}, false);
     m->addSeparator();
     AddCommand(
         m, QStringLiteral("ReformatClip1"), QStringLiteral("Reforma&t Clip"),
@@ -551,6 +552,9 @@ void TfrmMain::BuildTrayMenu() {
 }
 
 void TfrmMain::ApplyCommandStates(const TCommandStates& states) {
+    if (webBrowser_ && states.contains(QStringLiteral("LaunchLocal"))) {
+        webBrowser_->SetLaunchLocalEnabled(states.value(QStringLiteral("LaunchLocal")));
+    }
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
         if (QAction* action = commands_.value(it.key())) {
             action->setEnabled(it.value());

@@ -140,15 +140,40 @@ void TfrmMain::CopyPicture(const TImageCache& picture) {
 
 void TfrmMain::LaunchURL(const QString& address) {
     // Only web addresses open; a clip's address comes from outside and may name anything.
-    ::LaunchURL(address, settings_,
-                {[this](const QUrl& url) {
-                     platform_.Shell().OpenWithDefaultHandler(url.toString(QUrl::FullyEncoded));
-                 },
-                 {}});
+    TUrlLaunchers launchers{
+        [this](const QUrl& url) {
+            platform_.Shell().OpenWithDefaultHandler(url.toString(QUrl::FullyEncoded));
+        },
+        {}};
+    if (webBrowser_) {
+        launchers.builtInBrowser = [this](const QUrl& url) {
+            webBrowser_->NavigateUrl(url);
+            viewer_->SetActiveTab(TClipViewer::kWebTab);
+            viewer_->tc1Change(false);
+        };
+    }
+    ::LaunchURL(address, settings_, launchers);
 }
 
 void TfrmMain::OpenClipURL(const QString& address) {
-    LaunchURL(address);
+    // Launch URL on Select: the browser follows the clip without taking the tab.
+    TUrlLaunchers launchers{
+        [this](const QUrl& url) {
+            platform_.Shell().OpenWithDefaultHandler(url.toString(QUrl::FullyEncoded));
+        },
+        {}};
+    if (webBrowser_) {
+        launchers.builtInBrowser = [this](const QUrl& url) { webBrowser_->NavigateUrl(url); };
+    }
+    ::LaunchURL(address, settings_, launchers);
+}
+
+std::optional<QString> TfrmMain::SelectedClipURL() const {
+    const int row = lstDetails_->SelectedRow();
+    if (row < 0) {
+        return std::nullopt;
+    }
+    return lstDetails_->Model().Row(row).URL;
 }
 
 void TfrmMain::SaveTreeState() {

@@ -62,8 +62,14 @@ void TfrmMain::SplashProgress(int percent) {
 }
 
 void TfrmMain::CreateBrowser() {
-    // Built without the browser: the viewer keeps its "Clip" and "Comments" tabs only.
-    browserAvailable_ = false;
+    // Without the browser the viewer keeps its "Clip" and "Comments" tabs only.
+    webBrowser_ = CreateWebBrowser(*this, viewer_);
+    browserAvailable_ = webBrowser_ != nullptr;
+    lstDetails_->SetBrowserAvailable(browserAvailable_);
+    if (webBrowser_) {
+        viewer_->SetBrowserPane(webBrowser_);
+        webBrowser_->SetViewerPopup(ViewerPop_);
+    }
 }
 
 void TfrmMain::OpenStore() {
@@ -163,8 +169,9 @@ void TfrmMain::OpenBrowserStartPage() {
     if (!browserAvailable_) {
         return;
     }
-    ReadBrowserHistory(dataDir_);
+    webBrowser_->LoadHistory();
     EnsureWelcomePage(dataDir_);
+    webBrowser_->OpenStartPage();
 }
 
 void TfrmMain::UpdateEmptyTrashCommand() {

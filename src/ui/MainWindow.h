@@ -28,6 +28,7 @@
 #include "ui/ClipList.h"
 #include "ui/ClipViewer.h"
 #include "ui/ToolbarIcons.h"
+#include "ui/WebBrowser.h"
 
 class QLabel;
 class QSplitter;
@@ -58,7 +59,8 @@ class TfrmMain : public QMainWindow,
                  public IClipViewerHost,
                  public ICaptureHost,
                  public IPasteHost,
-                 public IPickerHost {
+                 public IPickerHost,
+                 public IWebBrowserHost {
     Q_OBJECT
 
   public:
@@ -149,9 +151,11 @@ class TfrmMain : public QMainWindow,
 
     // ICaptureHost
     bool MainWindowInFront() override;
-    bool BrowserVisible() override { return false; }
+    bool BrowserVisible() override { return viewer_->BrowserShown(); }
     QString CurrentBrowserURL() override { return delivery_.CurrentBrowserURL; }
-    QString BuiltInBrowserURL() override { return {}; }
+    QString BuiltInBrowserURL() override {
+        return webBrowser_ ? webBrowser_->CurrentURL() : QString();
+    }
     QString DefaultCategoryId() override;
     void ShowAddedClip(const TAddClipResult& result, const QString& categoryId) override;
     void ForgetShownRow() override;
@@ -176,6 +180,11 @@ class TfrmMain : public QMainWindow,
     void HideMainWindow() override;
     void SetPickerForm(TfrmCTRLV* form) override { pickerForm_ = form; }
     TPastePicker& Picker() { return picker_; }
+
+    // IWebBrowserHost
+    QString BrowserDataDir() const override { return dataDir_; }
+    std::optional<QString> SelectedClipURL() const override;
+    TWebBrowser* WebBrowser() { return webBrowser_; }
 
     // Commands
     void NewManualEntry();
@@ -301,6 +310,7 @@ class TfrmMain : public QMainWindow,
     QSplitter* Splitter1_ = nullptr;  // tree | right side
     QSplitter* HSplit_ = nullptr;     // list / viewer
     TCategoryTree* etCategories_ = nullptr;
+    TWebBrowser* webBrowser_ = nullptr;
     TClipList* lstDetails_ = nullptr;
     TClipViewer* viewer_ = nullptr;
     QLabel* statusPanels_[3] = {nullptr, nullptr, nullptr};
