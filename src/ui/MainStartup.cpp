@@ -145,6 +145,7 @@ void TfrmMain::ListHotkey(THotkeyTarget target) {
     delivery_.CopyClip(QString::number(lstDetails_->Model().Row(row).Id));
     if (step.selectRow != row) {
         lstDetails_->SelectRow(step.selectRow);
+        viewer_->lstDetailsClick();
     }
 }
 

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "platform/HtmlFormat.h"
 
@@ -160,6 +162,93 @@ void RefreshServerTime(Display* display) {
     qGuiApp->removeNativeEventFilter(&filter);
 }
 
+// The owner named by the XFixes notice Qt is handling: Qt tells of a change while it handles
+// that notice, and the filter sees each notice just before Qt does.
+class ChangeNoticeOwner : public QAbstractNativeEventFilter {
+  public:
+    static ChangeNoticeOwner& Instance() {
+        static ChangeNoticeOwner filter;
+        return filter;
+    }
+    void Install() {
+        if (installed_ || !qGuiApp) {
+            return;
+        }
+        Display* display = XDisplay();
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!display || !c) {
+            return;
+        }
+        static const char kXFixes[] = "XFIXES";
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+            c, xcb_query_extension(c, sizeof kXFixes - 1, kXFixes), nullptr);
+        if (!reply) {
+            return;
+        }
+        present_ = reply->present != 0;
+        firstEvent_ = reply->first_event;
+        free(reply);
+        clipboard_ = static_cast<quint32>(XInternAtom(display, "CLIPBOARD", False));
+        if (present_) {
+            qGuiApp->installNativeEventFilter(this);
+        }
+        installed_ = true;
+    }
+    std::optional<quint32> LastOwner() const { return lastOwner_; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        // XFixesSelectionNotify is the extension's first event; its owner field follows the
+        // event's window, as in every version of the protocol.
+        if ((ev->response_type & 0x7F) == firstEvent_) {
+            struct XFixesNotice {
+                quint8 responseType, subtype;
+                quint16 sequence;
+                quint32 window, owner, selection;
+            };
+            const auto* sn = static_cast<const XFixesNotice*>(message);
+            if (sn->selection == clipboard_) {
+                lastOwner_ = sn->owner;
+            }
+        }
+        return false;
+    }
+
+  private:
+    bool installed_ = false;
+    bool present_ = false;
+    quint8 firstEvent_ = 0;
+    quint32 clipboard_ = 0;
+    std::optional<quint32> lastOwner_;
+};
+
+// Set while a change notification runs: the clipboard owner that notification is about.
+// Nested notifications (the capture lets pending events run) restore the outer one.
+std::optional<quint32> g_notifiedOwner;
+
+// Reading another program's clipboard is a conversation with whoever owns it at each request.
+// When a later copy takes the clipboard during the handling of an earlier notification, the
+// formats seen come from one owner and the data from the next; xclip, for one, answers every
+// target with its data, so a picture's bytes would arrive as "text". Content is only taken
+// while the owner is still the one the notification is about; the later owner's own
+// notification follows and is read then.
+bool OwnerStillNotified() {
+    if (!g_notifiedOwner) {
+        return true;  // not inside a change notification
+    }
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (cb && cb->ownsClipboard()) {
+        return true;  // our own data comes from memory, not from the server
+    }
+    Display* display =
+        QGuiApplication::platformName() == QLatin1String("xcb") ? XDisplay() : nullptr;
+    return !display || ClipboardOwner(display) == *g_notifiedOwner;
+}
+
 }  // namespace
 
 bool X11ClipboardWatch::AddListener(std::function<void()> onChange) {
@@ -168,7 +257,19 @@ bool X11ClipboardWatch::AddListener(std::function<void()> onChange) {
         return false;
     }
     RemoveListener();
-    connection_ = QObject::connect(cb, &QClipboard::dataChanged, cb, std::move(onChange));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        ChangeNoticeOwner::Instance().Install();
+    }
+    auto notify = [onChange = std::move(onChange)] {
+        const std::optional<quint32> outer = g_notifiedOwner;
+        g_notifiedOwner = ChangeNoticeOwner::Instance().LastOwner();
+        struct TRestore {
+            std::optional<quint32> outer;
+            ~TRestore() { g_notifiedOwner = outer; }
+        } restore{outer};
+        onChange();
+    };
+    connection_ = QObject::connect(cb, &QClipboard::dataChanged, cb, std::move(notify));
     return true;
 }
 
@@ -196,7 +297,7 @@ bool X11Clipboard::MarkedSecret() const {
 
 bool X11Clipboard::HasFormat(ClipFormat format) const {
     const QMimeData* md = Current();
-    if (!md) {
+    if (!md || !OwnerStillNotified()) {
         return false;
     }
     switch (format) {
@@ -225,7 +326,7 @@ QString X11Clipboard::ReadText() const {
     if (text.isEmpty() && md->hasFormat(kUtf8Text)) {
         text = QString::fromUtf8(md->data(kUtf8Text));
     }
-    return text;
+    return OwnerStillNotified() ? text : QString();
 }
 
 QByteArray X11Clipboard::ReadRichText() const {
@@ -234,7 +335,8 @@ QByteArray X11Clipboard::ReadRichText() const {
         return {};
     }
     const QString type = FirstOffered(*md, kRichTextTypes);
-    return type.isEmpty() ? QByteArray() : md->data(type);
+    const QByteArray rtf = type.isEmpty() ? QByteArray() : md->data(type);
+    return OwnerStillNotified() ? rtf : QByteArray();
 }
 
 QByteArray X11Clipboard::ReadHtmlFormat() const {
@@ -253,12 +355,19 @@ QByteArray X11Clipboard::ReadHtmlFormat() const {
     if (source.isEmpty() && md->hasFormat(kChromiumSource)) {
         source = DecodeSourceAddress(md->data(kChromiumSource));
     }
+    if (!OwnerStillNotified()) {
+        return {};
+    }
     return BuildHtmlFormat(DecodeHtmlOffer(html), source);
 }
 
 QImage X11Clipboard::ReadBitmap() const {
     const QMimeData* md = Current();
-    return md && md->hasImage() ? qvariant_cast<QImage>(md->imageData()) : QImage();
+    if (!md || !md->hasImage()) {
+        return {};
+    }
+    const QImage image = qvariant_cast<QImage>(md->imageData());
+    return OwnerStillNotified() ? image : QImage();
 }
 
 QByteArray X11Clipboard::ReadMetafile() const {
@@ -267,12 +376,14 @@ QByteArray X11Clipboard::ReadMetafile() const {
         return {};
     }
     const QString type = FirstOffered(*md, kMetafileTypes);
-    return type.isEmpty() ? QByteArray() : md->data(type);
+    const QByteArray emf = type.isEmpty() ? QByteArray() : md->data(type);
+    return OwnerStillNotified() ? emf : QByteArray();
 }
 
 QStringList X11Clipboard::ReadDroppedFiles() const {
     const QMimeData* md = Current();
-    return md ? LocalFiles(*md) : QStringList();
+    const QStringList files = md ? LocalFiles(*md) : QStringList();
+    return OwnerStillNotified() ? files : QStringList();
 }
 
 void X11Clipboard::Write(const ClipboardWrite& content) {

@@ -5,6 +5,8 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -224,6 +226,34 @@ bool BindKeycode(xcb_connection_t* c, int per, xcb_keycode_t keycode, xcb_keysym
 
 constexpr quint16 kKeyStateMask = 0xFF;  // the eight modifier bits, without mouse buttons
 
+bool IsModifierKeysym(xcb_keysym_t sym) {
+    return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) || sym == XKB_KEY_ISO_Level3_Shift ||
+           sym == XKB_KEY_ISO_Level5_Shift || sym == XKB_KEY_Mode_switch || sym == XKB_KEY_Num_Lock;
+}
+
+bool KeyIsDown(xcb_connection_t* c, xcb_keycode_t keycode) {
+    xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    const bool down = reply != nullptr && (reply->keys[keycode / 8] & (1u << (keycode % 8))) != 0;
+    std::free(reply);
+    return down;
+}
+
+// How long a press waits for the user to let go of the same key.
+constexpr int kHeldKeyWaitMs = 1000;
+
+// A key that is down already cannot be pressed again: the server takes the press for part of
+// the held key and the receiving window sees no new character. That key is usually the
+// hotkey's own letter, still held while its clip is typed or pasted; wait for the user to let
+// go of it. Modifiers are exempt: pressing a held modifier changes nothing.
+void WaitUntilReleased(xcb_connection_t* c, const Keymap& map, xcb_keycode_t keycode) {
+    if (IsModifierKeysym(map.Raw(keycode, 0)))
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (KeyIsDown(c, keycode) && !clock.hasExpired(kHeldKeyWaitMs))
+        QThread::msleep(2);
+}
+
 }  // namespace
 
 }  // namespace x11
@@ -425,6 +455,8 @@ void X11Keyboard::InjectKey(quint32 virtualKey, bool down) {
     const xcb_keycode_t keycode = KeycodeForVirtualKey(*map, virtualKey);
     if (keycode == 0)
         return;
+    if (down)
+        WaitUntilReleased(c, *map, keycode);
     xcb_test_fake_input(c, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME,
                         XCB_WINDOW_NONE, 0, 0, 0);
     xcb_flush(c);

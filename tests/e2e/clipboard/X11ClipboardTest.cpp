@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
@@ -42,6 +43,14 @@ QByteArray Utf16Le(const QString& s) {
         out += static_cast<char>(c.unicode() >> 8);
     }
     return out;
+}
+
+QByteArray Png(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 qsizetype HeaderNumber(const QByteArray& block, const QByteArray& name) {
@@ -232,6 +241,70 @@ TEST_F(X11ClipboardTest, PngBecomesABitmap) {
     EXPECT_EQ(read.pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_FALSE(clipboard_.HasFormat(ClipFormat::Text));
     EXPECT_FALSE(clipboard_.HasFormat(ClipFormat::Metafile));
+}
+
+TEST_F(X11ClipboardTest, ContentOfALaterOwnerIsNotTakenForAnEarlierChange) {
+    // A picture is copied while the change of a text copy is still being handled: the text's
+    // formats were seen, but xclip answers every target, the text one too, with its picture.
+    QImage image(7, 5, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QString picture = File("later.png", Png(image));
+    const QString text = File("earlier.txt", "earlier text");
+
+    struct Seen {
+        bool textOffered = false;
+        QString text;
+        bool bitmapOffered = false;
+        QSize bitmap;
+    };
+    std::vector<Seen> seen;
+    std::unique_ptr<QProcess> later;
+    platform::X11ClipboardWatch watch;
+    ASSERT_TRUE(watch.AddListener([&] {
+        Seen s;
+        s.textOffered = clipboard_.HasFormat(ClipFormat::Text);
+        if (!later) {
+            later = std::make_unique<QProcess>();
+            later->setStandardErrorFile(QProcess::nullDevice());
+            later->start("xclip",
+                         {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", picture});
+            // Without letting this process's events run: the notification is still going on.
+            QElapsedTimer clock;
+            clock.start();
+            for (;;) {
+                QProcess targets;
+                targets.start("xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"});
+                targets.waitForFinished(kWaitMs);
+                if (targets.readAllStandardOutput().contains("image/png")) {
+                    break;
+                }
+                ASSERT_LT(clock.elapsed(), kWaitMs) << "the picture never took the clipboard";
+            }
+        }
+        s.text = clipboard_.ReadText();
+        s.bitmapOffered = clipboard_.HasFormat(ClipFormat::Bitmap);
+        s.bitmap = clipboard_.ReadBitmap().size();
+        seen.push_back(s);
+    }));
+    owner_ = std::make_unique<QProcess>();
+    owner_->setStandardErrorFile(QProcess::nullDevice());
+    owner_->start("xclip", {"-quiet", "-selection", "clipboard", "-i", text});
+    for (int waited = 0; waited < kWaitMs && seen.size() < 2; waited += 10) {
+        QTest::qWait(10);
+    }
+    watch.RemoveListener();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].textOffered);
+    EXPECT_EQ(seen[0].text, QString()) << "the picture's bytes were taken as the text";
+    EXPECT_FALSE(seen[0].bitmapOffered);
+    EXPECT_TRUE(seen[0].bitmap.isEmpty());
+    // The picture's own change reads the picture, and no text.
+    EXPECT_FALSE(seen[1].textOffered);
+    EXPECT_EQ(seen[1].text, QString());
+    EXPECT_TRUE(seen[1].bitmapOffered);
+    EXPECT_EQ(seen[1].bitmap, QSize(7, 5));
+    later->kill();
+    later->waitForFinished(kWaitMs);
 }
 
 TEST_F(X11ClipboardTest, EmfIsAMetafile) {

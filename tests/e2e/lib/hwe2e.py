@@ -3,6 +3,7 @@ the test session's X display, and small waits that poll instead of sleeping blin
 
 import os
 import shutil
+import signal
 import sqlite3
 import subprocess
 import tempfile
@@ -127,3 +128,222 @@ class HomeTest(unittest.TestCase):
     def setUp(self):
         self.h = Home()
         self.addCleanup(self.h.close)
+
+
+# ---- Stores, clipboard owners and target windows for the capture and paste tests ----------
+
+LIB_DIR = os.path.dirname(os.path.abspath(__file__))
+TK_ENTRY = os.path.join(LIB_DIR, "tk_entry.py")
+
+
+def db_path(home):
+    return os.path.join(home.data_dir, "hoardwell.db3")
+
+
+def execute(db, sql, params=()):
+    con = sqlite3.connect(db)
+    try:
+        cur = con.execute(sql, params)
+        con.commit()
+        return cur.lastrowid
+    finally:
+        con.close()
+
+
+def put_settings(db, values):
+    """Writes SETTINGS rows the way the program keeps them: one row a name."""
+    con = sqlite3.connect(db)
+    try:
+        for name, value in values.items():
+            if con.execute("UPDATE SETTINGS SET VALUE=? WHERE NAME=?", (value, name)).rowcount == 0:
+                con.execute("INSERT INTO SETTINGS (NAME, VALUE) VALUES (?, ?)", (name, value))
+        con.commit()
+    finally:
+        con.close()
+
+
+def setting(db, name):
+    rows = query_params(db, "SELECT VALUE FROM SETTINGS WHERE NAME=?", (name,))
+    return rows[0][0] if rows else None
+
+
+def query_params(db, sql, params=()):
+    con = sqlite3.connect(db)
+    try:
+        return con.execute(sql, params).fetchall()
+    finally:
+        con.close()
+
+
+def prepare_store(home, binary, settings=None):
+    """Starts the program once so that it creates its store, ends it, then writes `settings`.
+    Answers the database path."""
+    p = home.start(binary)
+    if not wait_until(lambda: visible_windows(p.pid), timeout=30):
+        raise RuntimeError("the main window did not appear")
+    db = db_path(home)
+    p.terminate()
+    p.wait(10)
+    if settings:
+        put_settings(db, settings)
+    return db
+
+
+def tray_icon_shown(pid):
+    """The program's visible windows that are embedded tray icons."""
+    found = xdotool("search", "--onlyvisible", "--pid", str(pid))
+    shown = []
+    for w in found:
+        out = subprocess.run(["xprop", "-id", w, "_XEMBED_INFO"], capture_output=True,
+                             text=True).stdout
+        if "=" in out:
+            shown.append(w)
+    return shown
+
+
+def start_in_tray(home, binary, timeout=30):
+    """Starts the program with a store whose StartMin is 1 and waits until its tray icon is
+    shown, which happens once the clipboard watch and the hotkeys are set up."""
+    p = home.start(binary)
+    if not wait_until(lambda: tray_icon_shown(p.pid), timeout=timeout):
+        raise RuntimeError("the program did not reach the notification area")
+    return p
+
+
+def active_window():
+    out = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], capture_output=True,
+                         text=True).stdout
+    try:
+        return str(int(out.split()[-1], 16))
+    except (ValueError, IndexError):
+        return ""
+
+
+class ClipboardOwners:
+    """One clipboard owner process a copy. Each copy is started only once the one before it
+    holds the clipboard, so the order of copies is the order of ownership."""
+
+    def __init__(self, folder, owner_program=None):
+        self.folder = folder
+        self.owner_program = owner_program
+        self.procs = []
+
+    def _file(self, data):
+        path = os.path.join(self.folder, f"offer{len(self.procs)}-{time.monotonic_ns()}")
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def _started(self, p, previous):
+        self.procs.append(p)
+        # The previous owner leaves once this one took the clipboard.
+        if previous is not None:
+            try:
+                previous.wait(15)
+            except subprocess.TimeoutExpired:
+                raise RuntimeError("the new copy did not take the clipboard")
+        return p
+
+    def copy(self, data, target=None):
+        """xclip owns `data` under `target` (text when none)."""
+        previous = self.procs[-1] if self.procs and self.procs[-1].poll() is None else None
+        kind = ["-t", target] if target else []
+        p = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", *kind, "-i",
+                              self._file(data)], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        return self._started(p, previous)
+
+    def copy_many(self, offers):
+        """The owner program holds several targets at once: offers is [(type, bytes), ...]."""
+        previous = self.procs[-1] if self.procs and self.procs[-1].poll() is None else None
+        args = []
+        for target, data in offers:
+            args += [target, self._file(data)]
+        p = subprocess.Popen([self.owner_program, *args], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True)
+        if p.stdout.readline().strip() != "ready":
+            raise RuntimeError("the clipboard owner did not start")
+        return self._started(p, previous)
+
+    def close(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.terminate()
+            p.wait(5)
+            if p.stdout:
+                p.stdout.close()
+
+
+def clipboard_targets():
+    r = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"],
+                       capture_output=True, text=True, timeout=10)
+    return r.stdout.split() if r.returncode == 0 else []
+
+
+def clipboard_text():
+    r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                       timeout=10)
+    return r.stdout.decode("utf-8", "replace") if r.returncode == 0 else None
+
+
+class TkEntry:
+    """The Tk entry window of tk_entry.py: `text()` is what the entry holds, read from the file
+    the program itself writes on every change."""
+
+    def __init__(self, folder, title, poll_ms=20):
+        self.title = title
+        self.output = os.path.join(folder, f"{title}.txt")
+        self.proc = subprocess.Popen(["/usr/bin/python3", TK_ENTRY, title, self.output,
+                                      str(poll_ms)],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.window = None
+        found = wait_until(lambda: xdotool("search", "--onlyvisible", "--name", f"^{title}$"),
+                           timeout=20)
+        if not found:
+            raise RuntimeError(f"the Tk window did not appear: {self.proc.stderr.read()}")
+        self.window = found[0]
+        self.activate()
+        if self.proc.stdout.readline().strip() != "ready":
+            raise RuntimeError("the Tk entry did not get the focus")
+
+    def activate(self):
+        xdotool("windowactivate", "--sync", self.window)
+        return wait_until(lambda: active_window() == self.window, timeout=10)
+
+    def text(self):
+        try:
+            with open(self.output, encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def wait_text(self, expected, timeout=15):
+        return wait_until(lambda: self.text() == expected, timeout=timeout)
+
+    def clear(self):
+        self.proc.send_signal(signal.SIGUSR1)
+        return wait_until(lambda: self.text() == "", timeout=10)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+
+
+def run_ok(home, binary, timeout=20):
+    """A second start of the program: it hands over to the running copy and ends."""
+    return home.run(binary, timeout=timeout).returncode
+
+
+def window_geometry(win):
+    """(x, y, width, height) of a window on the screen."""
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", win], capture_output=True,
+                         text=True).stdout
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return tuple(int(values.get(k, -1)) for k in ("X", "Y", "WIDTH", "HEIGHT"))
