@@ -1,6 +1,5 @@
 #include "ErrorReport.h"
 
-
 #include "store/ClipStore.h"
 #include "store/DataDir.h"
 #include "store/MessageBox.h"

@@ -1,6 +1,5 @@
 #include "X11Platform.h"
 
-#include "platform/AtomTable.h"
 #include "DesktopServices.h"
 #include "LocalInstance.h"
 #include "SettingsRegistry.h"
@@ -9,13 +8,14 @@
 #include "X11Input.h"
 #include "X11Windows.h"
 #include "XdgAutostart.h"
+#include "platform/AtomTable.h"
 
 namespace platform {
 
 namespace {
 
 class X11Platform : public IPlatform {
-public:
+  public:
     IInstance& Instance() override { return instance_; }
     IClipboardWatch& ClipboardWatch() override { return watch_; }
     IClipboard& Clipboard() override { return clipboard_; }
@@ -32,7 +32,7 @@ public:
     IMessages& Messages() override { return messages_; }
     IAutostart& Autostart() override { return autostart_; }
 
-private:
+  private:
     LocalInstance instance_;
     X11ClipboardWatch watch_;
     X11Clipboard clipboard_;
@@ -52,6 +52,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IPlatform> CreateX11Platform() { return std::make_unique<X11Platform>(); }
+std::unique_ptr<IPlatform> CreateX11Platform() {
+    return std::make_unique<X11Platform>();
+}
 
 }  // namespace platform

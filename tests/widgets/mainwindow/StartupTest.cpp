@@ -174,10 +174,13 @@ TEST_F(StartupTest, RetentionRunsAtStartAndTheBackupAtExitWhenAsked) {
     {
         TClipStore store;
         store.Open(DataDir() + "/hoardwell.db3");
-        store.Execute("INSERT INTO CATEGORIES (ParentID, CatName, PurgeOpts) VALUES (0, 'Old', 'D00001')");
+        store.Execute(
+            "INSERT INTO CATEGORIES (ParentID, CatName, PurgeOpts) VALUES (0, 'Old', 'D00001')");
         qint64 cat = store.LastInsertRowId(TConnection::Statement);
-        store.Execute("INSERT INTO CLIPDATA (CatID, Name, Date, Type) VALUES (?, 'stale', '01/02/2020 10:00:00', 'Text')",
-                      {cat});
+        store.Execute(
+            "INSERT INTO CLIPDATA (CatID, Name, Date, Type) VALUES (?, 'stale', '01/02/2020 "
+            "10:00:00', 'Text')",
+            {cat});
         store.PutSetting("Backup", "1");
     }
     {
