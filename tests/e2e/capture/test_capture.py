@@ -163,6 +163,81 @@ class CaptureTest(HomeTest):
         self.assertIn("<b>Bold</b> words from a page", notes)
         self.assertEqual(window, SOURCE)
 
+    def test_rich_text_with_its_text_is_one_rtf_clip_named_after_the_text(self):
+        self.start()
+        self.source.activate()
+        rtf = rb"{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Rich \b bold\b0  words\par}"
+        self.owners.copy_many([("text/rtf", rtf), ("text/plain", b"Rich bold words")])
+        name, kind, window, cat, size, _, _, rowid = self.wait_for("Rich bold words")
+        self.assertEqual(kind, "RTF")
+        self.assertEqual(window, SOURCE)
+        self.assertEqual(str(cat), setting(self.db, "DefCat40"))
+        payload = self.payload(rowid)[0][0]
+        self.assertTrue(payload.startswith(b"{\\rtf"), payload[:40])
+        # The rich text itself is kept, not only its plain text.
+        self.assertIn(b"\\b", payload)
+        self.assertIn(b"bold", payload)
+        self.assertEqual(size, len(payload))
+        self.copy_text("after the rich text")
+        self.wait_for("after the rich text")
+        self.assertEqual([c[:2] for c in self.clips()],
+                         [("Rich bold words", "RTF"), ("after the rich text", "Text")])
+
+    def add_rules(self, rules):
+        """RULES rows written before the start, listed in RuleSeq in the given order. Each rule
+        is (name, text it looks for, target category id or "" to ignore, patterns, replacements);
+        its one condition is "the plain text contains"."""
+        for name, value, target, patterns, replacements in rules:
+            hwe2e.execute(
+                self.db, "INSERT INTO RULES (Name, Field1, Op1, Val1, Field2, Op2, Val2, Logic, "
+                "FolderName, Prompt, PasteWin, RepSrc, RepNew) "
+                "VALUES (?, '0', '0', ?, '-', '-', '', '0', ?, '0', '', ?, ?)",
+                (name, value, target, patterns, replacements))
+        hwe2e.put_settings(self.db, {"RuleSeq": "\r\n".join(r[0] for r in rules)})
+
+    def test_rules_route_ignore_and_rewrite_captured_text(self):
+        self.db = hwe2e.prepare_store(self.h, BINARY, {"StartMin": "1"})
+        default = setting(self.db, "DefCat40")
+        routed = hwe2e.execute(
+            self.db, "INSERT INTO CATEGORIES (ParentID, CatName, PurgeOpts) VALUES (?, ?, ?)",
+            (int(default), "Routed", "N00000"))
+        self.add_rules([
+            ("to routed", "route me", str(routed), "", ""),
+            ("ignore", "  IGNORE me ", "", "", ""),
+            ("hide codes", "secret", default, "secret-\\d+\r", "[hidden]\r"),
+        ])
+        self.p = hwe2e.start_in_tray(self.h, BINARY)
+        self.first_new = query_params(self.db, "SELECT IFNULL(MAX(ROWID), 0) FROM CLIPDATA")[0][0]
+        self.source = TkEntry(self.h.root, SOURCE)
+        self.addCleanup(self.source.close)
+
+        cases = [
+            # (copied text, stored name or None when ignored, category)
+            ("please Route Me now", "please Route Me now", str(routed)),
+            ("please ignore me", None, None),
+            ("code secret-123 and Secret-9 end", "code [hidden] and [hidden] end", default),
+            # Both the first and the second rule match: the first one listed acts.
+            ("ignore me, route me", "ignore me, route me", str(routed)),
+            ("no rule for this one", "no rule for this one", default),
+        ]
+        expected = []
+        for text, name, cat in cases:
+            with self.subTest(text=text):
+                self.copy_text(text)
+                if name is None:
+                    # Nothing to wait for: the next copy shows this one was handled.
+                    marker = f"the copy after number {len(expected) + 1}"
+                    self.copy_text(marker)
+                    name, cat = marker, default
+                clip = self.wait_for(name)
+                expected.append(name)
+                self.assertEqual(str(clip[3]), cat, f"{name!r} stored in the wrong category")
+                payload = self.payload(clip[7])[0][0]
+                self.assertIn(name.encode(), payload)
+        self.assertEqual(self.names(), expected)
+        payload = self.payload(self.clips()[2][7])[0][0]
+        self.assertNotIn(b"secret", payload.lower())
+
     def show_main_window(self):
         """A second start brings the running program's window forward."""
         self.assertEqual(self.h.run(BINARY, timeout=20).returncode, 0)
