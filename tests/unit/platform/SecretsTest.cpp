@@ -23,9 +23,18 @@ TEST(SodiumSecrets, PlainValuesPassAndDamagedValuesNeverLeak) {
     EXPECT_EQ(secrets.Unprotect("plain-old-password"), "plain-old-password");
     EXPECT_EQ(secrets.Protect(""), QString());
     QString stored = secrets.Protect("secret");
-    QString tampered = stored;
-    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
-    EXPECT_EQ(secrets.Unprotect(tampered), QString());
+    // Flip one bit of the sealed bytes themselves: a changed text character may only touch
+    // base64's unused padding bits and decode to the same bytes.
+    const qsizetype prefix = stored.indexOf(u':') + 1;
+    ASSERT_GT(prefix, 0);
+    QByteArray sealed = QByteArray::fromBase64(stored.mid(prefix).toLatin1());
+    ASSERT_GT(sealed.size(), 30);
+    for (qsizetype at : {qsizetype(0), sealed.size() / 2, sealed.size() - 1}) {
+        QByteArray damaged = sealed;
+        damaged[at] = char(damaged[at] ^ 0x01);
+        const QString tampered = stored.left(prefix) + QString::fromLatin1(damaged.toBase64());
+        EXPECT_EQ(secrets.Unprotect(tampered), QString()) << "byte " << at;
+    }
     EXPECT_EQ(secrets.Unprotect("hwsec1:"), QString());
     // another key cannot open it
     platform::SodiumSecrets other(dir.File("other-key"));
