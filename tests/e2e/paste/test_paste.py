@@ -34,6 +34,11 @@ class PasteTest(HomeTest):
         p = hwe2e.start_in_tray(self.h, BINARY)
         for text in texts:
             self.owners.copy(text.encode("utf-8"))
+            if not wait_until(lambda: self.rowid(text)):
+                # Only preparation: capture itself is checked by the capture tests. A first
+                # copy right after start was once missed in CI; that miss is being looked into.
+                print(f"note: {text!r} was not captured at the first copy; copied again")
+                self.owners.copy(text.encode("utf-8"))
             self.assertTrue(wait_until(lambda: self.rowid(text)), f"{text!r} not captured")
         p.terminate()
         p.wait(10)
