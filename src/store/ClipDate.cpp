@@ -21,15 +21,141 @@ QString FormatClipDate(const QDateTime& when) {
            c.toString(when.time(), ClipTimeFormat());
 }
 
-QDateTime ParseClipDate(const QString& text) {
+namespace {
+
+// Digits of a field: exactly two for a doubled letter, one or two for a single one.
+bool TakeNumber(QStringView text, qsizetype& at, bool twoDigits, int& value) {
+    const qsizetype start = at;
+    value = 0;
+    while (at < text.size() && at - start < 2 && text[at].isDigit() && text[at].unicode() < 128) {
+        value = value * 10 + (text[at].unicode() - '0');
+        ++at;
+    }
+    const qsizetype n = at - start;
+    return twoDigits ? n == 2 : n >= 1;
+}
+
+bool TakeText(QStringView text, qsizetype& at, const QString& word) {
+    if (word.isEmpty() || !text.mid(at).startsWith(word, Qt::CaseInsensitive)) {
+        return false;
+    }
+    at += word.size();
+    return true;
+}
+
+// "MM/dd/yyyy" of plain ASCII digits.
+std::optional<QDate> QuickDate(QStringView text) {
+    if (text.size() != 10 || text[2] != QLatin1Char('/') || text[5] != QLatin1Char('/')) {
+        return std::nullopt;
+    }
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 3, 6};
+    const int lengths[3] = {2, 2, 4};
+    for (int p = 0; p < 3; ++p) {
+        for (int i = 0; i < lengths[p]; ++i) {
+            const char16_t c = text[starts[p] + i].unicode();
+            if (c < u'0' || c > u'9') {
+                return std::nullopt;
+            }
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    }
+    return QDate(parts[2], parts[0], parts[1]);
+}
+
+}  // namespace
+
+std::optional<QTime> ParseClipTimeQuickly(QStringView text, QStringView format,
+                                          const QLocale& locale) {
+    int hour = -1, minute = 0, second = 0;
+    bool twelveHour = false;
+    std::optional<bool> pm;
+    qsizetype at = 0;
+    for (qsizetype f = 0; f < format.size();) {
+        const QChar c = format[f];
+        qsizetype run = 1;
+        while (f + run < format.size() && format[f + run] == c) {
+            ++run;
+        }
+        if (c == QLatin1Char('H') || c == QLatin1Char('h') || c == QLatin1Char('m') ||
+            c == QLatin1Char('s')) {
+            if (run > 2) {
+                return std::nullopt;
+            }
+            int value = 0;
+            if (!TakeNumber(text, at, run == 2, value)) {
+                return std::nullopt;
+            }
+            if (c == QLatin1Char('H') || c == QLatin1Char('h')) {
+                hour = value;
+            } else if (c == QLatin1Char('m')) {
+                minute = value;
+            } else {
+                second = value;
+            }
+            f += run;
+        } else if (c == QLatin1Char('A') || c == QLatin1Char('a')) {
+            // "AP", "ap", "A" or "a": the locale's words for the two halves of the day.
+            f += (f + 1 < format.size() && format[f + 1].toLower() == QLatin1Char('p')) ? 2 : 1;
+            twelveHour = true;
+            if (TakeText(text, at, locale.amText())) {
+                pm = false;
+            } else if (TakeText(text, at, locale.pmText())) {
+                pm = true;
+            } else {
+                return std::nullopt;
+            }
+        } else if (c.isLetter() || c == QLatin1Char('\'') || c.unicode() >= 128) {
+            return std::nullopt;  // another field, a quoted text or a non-ASCII character
+        } else {
+            for (qsizetype i = 0; i < run; ++i, ++at) {
+                if (at >= text.size() || text[at] != c) {
+                    return std::nullopt;
+                }
+            }
+            f += run;
+        }
+    }
+    if (at != text.size() || hour < 0) {
+        return std::nullopt;
+    }
+    if (twelveHour && pm) {
+        if (hour < 1 || hour > 12) {
+            return std::nullopt;
+        }
+        hour = (hour % 12) + (*pm ? 12 : 0);
+    }
+    if (!QTime::isValid(hour, minute, second)) {
+        return std::nullopt;
+    }
+    return QTime(hour, minute, second);
+}
+
+std::optional<std::pair<QDate, QTime>> ParseClipDateParts(const QString& text) {
     int space = text.indexOf(QLatin1Char(' '));
     if (space != 10) {
-        return {};
+        return std::nullopt;
+    }
+    static const QLocale system = QLocale::system();
+    const QStringView view(text);
+    if (const std::optional<QDate> date = QuickDate(view.left(10))) {
+        if (const std::optional<QTime> time =
+                ParseClipTimeQuickly(view.mid(11), ClipTimeFormat(), system)) {
+            if (!date->isValid()) {
+                return std::nullopt;
+            }
+            return std::make_pair(*date, *time);
+        }
     }
     QDate date = QDate::fromString(text.left(10), QStringLiteral("MM/dd/yyyy"));
-    QTime time = QLocale::system().toTime(text.mid(11), ClipTimeFormat());
+    QTime time = system.toTime(text.mid(11), ClipTimeFormat());
     if (!date.isValid() || !time.isValid()) {
-        return {};
+        return std::nullopt;
     }
-    return QDateTime(date, time);
+    return std::make_pair(date, time);
+}
+
+QDateTime ParseClipDate(const QString& text) {
+    const auto parts = ParseClipDateParts(text);
+    return parts ? QDateTime(parts->first, parts->second) : QDateTime();
 }

@@ -146,6 +146,15 @@ QByteArray TQueryCursor::ColumnBlob(int index) const {
     return data ? QByteArray(static_cast<const char*>(data), bytes) : QByteArray();
 }
 
+QByteArrayView TQueryCursor::ColumnBlobView(int index) const {
+    if (!Valid(index)) {
+        return {};
+    }
+    const void* data = sqlite3_column_blob(stmt_, index);
+    const int bytes = sqlite3_column_bytes(stmt_, index);
+    return data ? QByteArrayView(static_cast<const char*>(data), bytes) : QByteArrayView();
+}
+
 void TQueryCursor::Finish() {
     if (stmt_) {
         sqlite3_finalize(stmt_);
@@ -205,6 +214,16 @@ const QStringList& TClipStore::SchemaStatements() {
     return kSchema;
 }
 
+const QStringList& TClipStore::IndexStatements() {
+    // Without them a category's list reads every clip row, and showing one clip reads every
+    // payload of the store. Indexes change nothing in what the tables hold.
+    static const QStringList kIndexes = {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ClipsByCategory ON CLIPDATA (CatID);"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS PayloadsByClip ON BLOBS (ClipID);"),
+    };
+    return kIndexes;
+}
+
 TClipStore::~TClipStore() {
     Close();
 }
@@ -228,6 +247,27 @@ void TClipStore::Open(const QString& path) {
     for (const QString& statement : SchemaStatements()) {
         Execute(statement);
     }
+    for (const QString& statement : IndexStatements()) {
+        Execute(statement);
+    }
+}
+
+void TClipStore::OpenReadOnly(const QString& path) {
+    Close();
+    path_ = path;
+    sqlite3* db = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    // One thread at a time uses it, so it does without SQLite's per-connection lock.
+    const int rc =
+        sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = ErrorText(db, rc);
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        sqlite3_close_v2(db);
+        path_.clear();
+        throw EStoreError(code, message);
+    }
+    db_ = db;
 }
 
 void TClipStore::Close() {

@@ -3,6 +3,7 @@
 // stays private to this file's implementation.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -56,6 +57,8 @@ class TQueryCursor {
     qint64 ColumnInt64(int index) const;
     int ColumnInt(int index) const;
     QByteArray ColumnBlob(int index) const;
+    // The bytes of a BLOB column without a copy, valid until the next Step or Finish.
+    QByteArrayView ColumnBlobView(int index) const;
     void Finish();
 
   private:
@@ -93,6 +96,9 @@ class TClipStore {
     // Opens the statement connection on `path` and runs the schema. A new file is created
     // UTF-16 and readable by its owner only.
     void Open(const QString& path);
+    // Opens an existing store read-only, without touching its schema: an extra connection for
+    // a scan on another thread. The object must then be used by one thread at a time.
+    void OpenReadOnly(const QString& path);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
     QString Path() const { return path_; }
@@ -113,6 +119,8 @@ class TClipStore {
     std::optional<QByteArray> LoadTreeState();
 
     static const QStringList& SchemaStatements();
+    // Run after the schema at every open; an older file gets them on its first open.
+    static const QStringList& IndexStatements();
 
   private:
     sqlite3* Connection(TConnection which);

@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "paste/HotkeyText.h"
 #include "store/ClipDate.h"
 #include "store/ClipStore.h"
@@ -24,12 +28,28 @@
 
 namespace {
 
-const QString kListQuery = QStringLiteral(
-    "SELECT ROWID, Name, Size, Date, Window, Type, URL, HotkeyChars FROM CLIPDATA "
-    "WHERE CatID = ? ORDER BY ROWID DESC");
+const QString kListQuery =
+    QStringLiteral("SELECT ROWID FROM CLIPDATA WHERE CatID = ? ORDER BY ROWID DESC");
 const QString kListHotkeyQuery = QStringLiteral(
-    "SELECT ROWID, Name, Size, Date, Window, Type, URL, HotkeyChars FROM CLIPDATA "
-    "WHERE CatID = ? AND HotkeyChars <> '' ORDER BY ROWID DESC");
+    "SELECT ROWID FROM CLIPDATA WHERE CatID = ? AND HotkeyChars <> '' ORDER BY ROWID DESC");
+const QString kRowColumns =
+    QStringLiteral("ROWID, Name, Size, Date, Window, Type, URL, HotkeyChars");
+
+// Rows read per query when rows are shown; and the most kept read before the cache starts over.
+constexpr int kFetchBlock = 128;
+constexpr int kCacheLimit = 4096;
+// Ids per query when a sort reads one column of every row.
+constexpr int kSortBatch = 500;
+
+// "?,?,...,?" for `n` values.
+QString Placeholders(int n) {
+    QString marks;
+    marks.reserve(n * 2);
+    for (int i = 0; i < n; ++i) {
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    }
+    return marks;
+}
 const QString kCategoryName = QStringLiteral("SELECT CatName FROM CATEGORIES WHERE ROWID = ?");
 
 const int kInitialWidths[TClipListModel::kColumnCount] = {200, 50, 75, 150, 50, 150, 50, 0};
@@ -38,38 +58,19 @@ int Sign(qint64 a, qint64 b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// Sizes that are no whole number sort before every number.
-qint64 SizeKey(const QString& size) {
-    QString digits = size;
-    digits.remove(QLatin1Char(' '));
-    bool ok = false;
-    const qint64 v = digits.toLongLong(&ok);
-    return ok ? v : std::numeric_limits<qint64>::min();
-}
-
-qint64 DateKeyOf(const TClipRow& row) {
-    if (!row.DateKey) {
-        const QDateTime when = ParseClipDate(row.Date);
-        row.DateKey =
-            when.isValid() ? when.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    }
-    return *row.DateKey;
-}
-
 // Code unit by code unit with a to z upper-cased, without building upper-cased copies.
 int CompareText(const QString& a, const QString& b) {
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= u'a' && x <= u'z') {
-            x = char16_t(x - 32);
+        if (x[i] == y[i]) {
+            continue;
         }
-        if (y >= u'a' && y <= u'z') {
-            y = char16_t(y - 32);
-        }
-        if (x != y) {
-            return x < y ? -1 : 1;
+        const char16_t u = (x[i] >= u'a' && x[i] <= u'z') ? char16_t(x[i] - 32) : x[i];
+        const char16_t v = (y[i] >= u'a' && y[i] <= u'z') ? char16_t(y[i] - 32) : y[i];
+        if (u != v) {
+            return u < v ? -1 : 1;
         }
     }
     return Sign(a.size(), b.size());
@@ -209,14 +210,29 @@ QString UpperAscii(const QString& text) {
     return out;
 }
 
+qint64 ClipSizeKey(const QString& size) {
+    QString digits = size;
+    digits.remove(QLatin1Char(' '));
+    bool ok = false;
+    const qint64 v = digits.toLongLong(&ok);
+    return ok ? v : std::numeric_limits<qint64>::min();
+}
+
+qint64 ClipDateKey(const QString& stored) {
+    // Stored dates are wall-clock times; they order as such.
+    const auto parts = ParseClipDateParts(stored);
+    return parts ? parts->first.toJulianDay() * 86400000 + parts->second.msecsSinceStartOfDay()
+                 : std::numeric_limits<qint64>::min();
+}
+
 int CompareClipRows(const TClipRow& a, const TClipRow& b, int column) {
     switch (column) {
         case 0:
             return CompareText(a.Name, b.Name);
         case 1:
-            return Sign(SizeKey(a.Size), SizeKey(b.Size));
+            return Sign(ClipSizeKey(a.Size), ClipSizeKey(b.Size));
         case 2:
-            return Sign(DateKeyOf(a), DateKeyOf(b));
+            return Sign(ClipDateKey(a.Date), ClipDateKey(b.Date));
         default:
             return CompareText(TClipListModel::CellText(a, std::min(column, 6)),
                                TClipListModel::CellText(b, std::min(column, 6)));
@@ -282,7 +298,7 @@ TCommandStates SelectionCommandStates(const std::optional<QString>& selectedType
 // ---- model
 
 int TClipListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : int(ids_.size());
 }
 
 int TClipListModel::columnCount(const QModelIndex& parent) const {
@@ -318,6 +334,154 @@ QString TClipListModel::LinkAt(const QModelIndex& index) const {
     }
     const QString text = CellText(Row(index.row()), index.column());
     return IsLinkText(text) ? text : QString();
+}
+
+const TClipRow* TClipListModel::Cached(qint64 id) const {
+    auto own = own_.constFind(id);
+    if (own != own_.cend()) {
+        return &*own;
+    }
+    auto read = cache_.constFind(id);
+    return read != cache_.cend() ? &*read : nullptr;
+}
+
+TClipRow TClipListModel::Row(int row) const {
+    const qint64 id = ids_[size_t(row)];
+    const TClipRow* r = Cached(id);
+    if (!r) {
+        Fetch(row);
+        r = Cached(id);
+    }
+    if (r) {
+        return *r;
+    }
+    TClipRow gone;
+    gone.Id = id;
+    return gone;
+}
+
+void TClipListModel::Fetch(int row) const {
+    if (cache_.size() > kCacheLimit) {
+        cache_.clear();
+    }
+    const int first = row / kFetchBlock * kFetchBlock;
+    const int last = std::min(rowCount(), first + kFetchBlock);
+    TParams ids;
+    for (int r = first; r < last; ++r) {
+        const qint64 id = ids_[size_t(r)];
+        if (!Cached(id)) {
+            ids.push_back(id);
+            // Clips that are gone stay known as such instead of being asked for again.
+            TClipRow gone;
+            gone.Id = id;
+            cache_.insert(id, gone);
+        }
+    }
+    if (ids.empty() || !store_) {
+        return;
+    }
+    try {
+        TQueryCursor c = store_->Query(QStringLiteral("SELECT ") + kRowColumns +
+                                           QStringLiteral(" FROM CLIPDATA WHERE ROWID IN (") +
+                                           Placeholders(int(ids.size())) + QStringLiteral(")"),
+                                       ids);
+        while (c.Step()) {
+            TClipRow r;
+            r.Id = c.ColumnInt64(0);
+            r.Name = c.ColumnText(1);
+            r.Size = c.ColumnText(2);
+            r.Date = c.ColumnText(3);
+            r.Window = c.ColumnText(4);
+            r.Type = c.ColumnText(5);
+            r.URL = c.ColumnText(6);
+            r.HotkeyChars = c.ColumnText(7);
+            cache_.insert(r.Id, r);
+        }
+    } catch (const EStoreError&) {
+        // Rows that cannot be read show empty, as a clip that is gone does.
+    }
+}
+
+std::vector<QString> TClipListModel::ColumnTexts(int column) const {
+    static const char* const kColumns[] = {"Name", "Size", "Date",       "Window",
+                                           "Type", "URL",  "HotkeyChars"};
+    const int col = std::clamp(column, 0, 6);
+    // The stored texts: dates and hotkeys as stored, not as displayed.
+    auto stored = [col](const TClipRow& row) -> const QString& {
+        const QString* fields[] = {&row.Name, &row.Size, &row.Date,       &row.Window,
+                                   &row.Type, &row.URL,  &row.HotkeyChars};
+        return *fields[col];
+    };
+    std::vector<QString> texts(ids_.size());
+    // (id, row) of the rows to read, in id order: the rows then come from the table's pages
+    // in order, each page read once.
+    std::vector<std::pair<qint64, size_t>> pending;
+    for (size_t r = 0; r < ids_.size(); ++r) {
+        auto own = own_.constFind(ids_[r]);
+        if (own != own_.cend()) {
+            texts[r] = stored(*own);
+        } else {
+            pending.emplace_back(ids_[r], r);
+        }
+    }
+    std::sort(pending.begin(), pending.end());
+    if (store_ && !pending.empty()) {
+        std::vector<bool> found(pending.size(), false);
+        // Hands a row read from the store to every list row of its clip.
+        auto take = [&](const TQueryCursor& c) {
+            const qint64 id = c.ColumnInt64(0);
+            auto at =
+                std::lower_bound(pending.begin(), pending.end(), std::make_pair(id, size_t(0)));
+            for (; at != pending.end() && at->first == id; ++at) {
+                texts[at->second] = c.ColumnText(1);
+                found[size_t(at - pending.begin())] = true;
+            }
+        };
+        const QString select = QStringLiteral("SELECT ROWID, ") + QLatin1String(kColumns[col]) +
+                               QStringLiteral(" FROM CLIPDATA WHERE ");
+        try {
+            // A category's rows: one pass over its index entries.
+            if (categoryId_) {
+                TQueryCursor c =
+                    store_->Query(select + QStringLiteral("CatID = ?"), {*categoryId_});
+                while (c.Step()) {
+                    take(c);
+                }
+            }
+            // Rows from elsewhere (search results, clips moved in since): by id.
+            TParams batch;
+            auto run = [&] {
+                TQueryCursor c =
+                    store_->Query(select + QStringLiteral("ROWID IN (") +
+                                      Placeholders(int(batch.size())) + QStringLiteral(")"),
+                                  batch);
+                while (c.Step()) {
+                    take(c);
+                }
+                batch.clear();
+            };
+            for (size_t i = 0; i < pending.size(); ++i) {
+                if (found[i] || (i > 0 && pending[i].first == pending[i - 1].first)) {
+                    continue;
+                }
+                batch.push_back(pending[i].first);
+                if (int(batch.size()) == kSortBatch) {
+                    run();
+                }
+            }
+            if (!batch.empty()) {
+                run();
+            }
+        } catch (const EStoreError&) {
+            // Rows that cannot be read sort as empty texts.
+        }
+    }
+    if (col == 6) {
+        for (QString& t : texts) {
+            t = hotkeys::FormatHotkeyText(t);
+        }
+    }
+    return texts;
 }
 
 QVariant TClipListModel::data(const QModelIndex& index, int role) const {
@@ -369,14 +533,32 @@ Qt::ItemFlags TClipListModel::flags(const QModelIndex& index) const {
 
 void TClipListModel::SetRows(std::vector<TClipRow> rows) {
     beginResetModel();
-    rows_ = std::move(rows);
+    ids_.clear();
+    categoryId_.reset();
+    ids_.reserve(rows.size());
+    own_.clear();
+    cache_.clear();
+    for (TClipRow& r : rows) {
+        ids_.push_back(r.Id);
+        own_.insert(r.Id, std::move(r));
+    }
+    endResetModel();
+}
+
+void TClipListModel::SetClipIds(std::vector<qint64> ids, std::optional<qint64> categoryId) {
+    beginResetModel();
+    ids_ = std::move(ids);
+    categoryId_ = categoryId;
+    own_.clear();
+    cache_.clear();
     endResetModel();
 }
 
 void TClipListModel::InsertRow(int row, TClipRow clip) {
     row = std::clamp(row, 0, rowCount());
     beginInsertRows({}, row, row);
-    rows_.insert(rows_.begin() + row, std::move(clip));
+    ids_.insert(ids_.begin() + row, clip.Id);
+    own_.insert(clip.Id, std::move(clip));
     endInsertRows();
 }
 
@@ -385,25 +567,33 @@ void TClipListModel::RemoveRow(int row) {
         return;
     }
     beginRemoveRows({}, row, row);
-    rows_.erase(rows_.begin() + row);
+    const qint64 id = ids_[size_t(row)];
+    ids_.erase(ids_.begin() + row);
+    if (std::find(ids_.begin(), ids_.end(), id) == ids_.end()) {
+        own_.remove(id);
+        cache_.remove(id);
+    }
     endRemoveRows();
 }
 
 int TClipListModel::RowOfClip(qint64 id) const {
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].Id == id) {
-            return int(i);
-        }
-    }
-    return -1;
+    const auto it = std::find(ids_.begin(), ids_.end(), id);
+    return it == ids_.end() ? -1 : int(it - ids_.begin());
+}
+
+void TClipListModel::ReplaceRow(int row, const TClipRow& clip) {
+    own_.insert(clip.Id, clip);
+    cache_.remove(clip.Id);
+    emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
 }
 
 void TClipListModel::SetType(int row, const QString& type) {
     if (row < 0 || row >= rowCount()) {
         return;
     }
-    rows_[size_t(row)].Type = type;
-    emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+    TClipRow r = Row(row);
+    r.Type = type;
+    ReplaceRow(row, r);
 }
 
 void TClipListModel::SetTexts(int row, const QString& name, const QString& window,
@@ -411,12 +601,12 @@ void TClipListModel::SetTexts(int row, const QString& name, const QString& windo
     if (row < 0 || row >= rowCount()) {
         return;
     }
-    TClipRow& r = rows_[size_t(row)];
+    TClipRow r = Row(row);
     r.Name = name;
     r.Window = window;
     r.URL = url;
     r.HotkeyChars = hotkeyChars;
-    emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+    ReplaceRow(row, r);
 }
 
 void TClipListModel::SortRows(int column, bool descending) {
@@ -425,16 +615,42 @@ void TClipListModel::SortRows(int column, bool descending) {
     std::vector<qint64> ids;
     ids.reserve(size_t(before.size()));
     for (const QModelIndex& i : before) {
-        ids.push_back(Row(i.row()).Id);
+        ids.push_back(IdAt(i.row()));
     }
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const TClipRow& a, const TClipRow& b) {
-        const int c = CompareClipRows(a, b, column);
-        return descending ? c > 0 : c < 0;
-    });
+    // Each row's key is read once; the comparisons are those of CompareClipRows.
+    const std::vector<QString> texts = ColumnTexts(column);
+    std::vector<size_t> order(ids_.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    auto sortBy = [&](auto less) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return descending ? less(b, a) : less(a, b); });
+    };
+    if (column == 1 || column == 2) {
+        std::vector<qint64> keys(texts.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            keys[i] = column == 1 ? ClipSizeKey(texts[i]) : ClipDateKey(texts[i]);
+        }
+        sortBy([&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    } else {
+        sortBy([&](size_t a, size_t b) { return CompareText(texts[a], texts[b]) < 0; });
+    }
+    std::vector<qint64> sorted(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        sorted[i] = ids_[order[i]];
+    }
+    ids_ = std::move(sorted);
     QHash<qint64, int> rowOf;
-    rowOf.reserve(rowCount());
+    rowOf.reserve(int(before.size()));
+    for (qint64 id : ids) {
+        rowOf.insert(id, -1);
+    }
     for (int r = 0; r < rowCount(); ++r) {
-        rowOf.insert(Row(r).Id, r);
+        auto at = rowOf.find(ids_[size_t(r)]);
+        if (at != rowOf.end() && *at < 0) {
+            *at = r;
+        }
     }
     QModelIndexList after;
     after.reserve(before.size());
@@ -466,6 +682,7 @@ TClipList::TClipList(TClipStore& store, platform::IShell& shell, IClipListHost& 
                      QWidget* parent)
     : QTableView(parent), store_(store), shell_(shell), host_(host), model_(this) {
     setObjectName(QStringLiteral("lstDetails"));
+    model_.SetStore(&store_);
     setModel(&model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -502,31 +719,16 @@ void TClipList::LoadClipList(qint64 categoryId, bool hotkeysOnly) {
     model_.SetRows({});
     PrepareColumns();
     categoryId_ = categoryId;
-    std::vector<TClipRow> rows;
-    {
+    std::vector<qint64> ids;
+    try {
         TQueryCursor c = store_.Query(hotkeysOnly ? kListHotkeyQuery : kListQuery, {categoryId});
-        const int id = TClipStore::ColumnIndex(c, QStringLiteral("ROWID"));
-        const int name = TClipStore::ColumnIndex(c, QStringLiteral("Name"));
-        const int size = TClipStore::ColumnIndex(c, QStringLiteral("Size"));
-        const int date = TClipStore::ColumnIndex(c, QStringLiteral("Date"));
-        const int window = TClipStore::ColumnIndex(c, QStringLiteral("Window"));
-        const int type = TClipStore::ColumnIndex(c, QStringLiteral("Type"));
-        const int url = TClipStore::ColumnIndex(c, QStringLiteral("URL"));
-        const int hotkey = TClipStore::ColumnIndex(c, QStringLiteral("HotkeyChars"));
         while (c.Step()) {
-            TClipRow row;
-            row.Id = c.ColumnInt64(id);
-            row.Name = c.ColumnText(name);
-            row.Size = c.ColumnText(size);
-            row.Date = c.ColumnText(date);
-            row.Window = c.ColumnText(window);
-            row.Type = c.ColumnText(type);
-            row.URL = c.ColumnText(url);
-            row.HotkeyChars = c.ColumnText(hotkey);
-            rows.push_back(std::move(row));
+            ids.push_back(c.ColumnInt64(0));
         }
+    } catch (const EStoreError&) {
+        // A query that cannot run leaves the list empty; the summary is still shown.
     }
-    model_.SetRows(std::move(rows));
+    model_.SetClipIds(std::move(ids), categoryId);
     categoryName_.clear();
     {
         TQueryCursor c = store_.Query(kCategoryName, {categoryId});
@@ -585,13 +787,13 @@ std::optional<qint64> TClipList::SelectedClipId() const {
     if (row < 0) {
         return std::nullopt;
     }
-    return model_.Row(row).Id;
+    return model_.IdAt(row);
 }
 
 QList<qint64> TClipList::SelectedClipIds() const {
     QList<qint64> ids;
     for (int row : SelectedRows()) {
-        ids.append(model_.Row(row).Id);
+        ids.append(model_.IdAt(row));
     }
     return ids;
 }
@@ -650,6 +852,10 @@ void TClipList::SortByColumn(int column) {
     sortColumn_ = col;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     model_.SortRows(sortColumn_, sortDescending_);
+#if defined(__GLIBC__)
+    // The sort keys of a large list took tens of megabytes that the allocator would keep.
+    malloc_trim(0);
+#endif
     QApplication::restoreOverrideCursor();
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(

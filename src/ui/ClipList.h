@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -55,17 +56,22 @@ struct TClipRow {
     QString Type;
     QString URL;
     QString HotkeyChars;
-    // The stored date read once, on the first date sort; unreadable dates sort first.
-    mutable std::optional<qint64> DateKey;
 };
 
 // The comparison of a header click: -1, 0 or 1 for `column` 0..6.
 int CompareClipRows(const TClipRow& a, const TClipRow& b, int column);
+// The numbers sizes and dates sort by; texts that are none sort first.
+qint64 ClipSizeKey(const QString& size);
+qint64 ClipDateKey(const QString& stored);
 
 // States the list's selection sets (nullopt: no row selected).
 TCommandStates SelectionCommandStates(const std::optional<QString>& selectedType,
                                       bool browserAvailable);
 
+// The rows of the list. A category's rows are kept as clip ids only and read from the store
+// a block at a time when they are shown, so a category of 100,000 clips costs a few hundred
+// kilobytes; rows handed over whole (search results, a new clip, texts just edited) are kept
+// as they are.
 class TClipListModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -73,7 +79,7 @@ class TClipListModel : public QAbstractTableModel {
     static constexpr int kIdColumn = 7;
     static constexpr int kColumnCount = 8;
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit TClipListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -81,10 +87,18 @@ class TClipListModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Where rows given by id are read. Without a store they read as empty rows.
+    void SetStore(TClipStore* store) { store_ = store; }
+    // Rows given whole.
     void SetRows(std::vector<TClipRow> rows);
+    // Rows read from the store when needed, in this order; `categoryId` when they are a
+    // category's clips, which lets a sort read them in one pass.
+    void SetClipIds(std::vector<qint64> ids, std::optional<qint64> categoryId = std::nullopt);
     void InsertRow(int row, TClipRow clip);
     void RemoveRow(int row);
-    const TClipRow& Row(int row) const { return rows_[size_t(row)]; }
+    // The row's texts; a clip gone from the store reads as a row with only its id.
+    TClipRow Row(int row) const;
+    qint64 IdAt(int row) const { return ids_[size_t(row)]; }
     int RowOfClip(qint64 id) const;
     void SetType(int row, const QString& type);
     // After the properties dialog saved: the row's own texts (the icon follows the address).
@@ -102,7 +116,18 @@ class TClipListModel : public QAbstractTableModel {
     static QString CellText(const TClipRow& row, int column);
 
   private:
-    std::vector<TClipRow> rows_;
+    const TClipRow* Cached(qint64 id) const;
+    // Reads the block of rows around `row` into the cache.
+    void Fetch(int row) const;
+    // Every row's value in `column`, in row order, for sorting.
+    std::vector<QString> ColumnTexts(int column) const;
+    void ReplaceRow(int row, const TClipRow& clip);
+
+    std::vector<qint64> ids_;
+    std::optional<qint64> categoryId_;
+    QHash<qint64, TClipRow> own_;
+    mutable QHash<qint64, TClipRow> cache_;
+    TClipStore* store_ = nullptr;
     bool linksEnabled_ = true;
     QColor linkColor_ = Qt::blue;
 };

@@ -1,8 +1,15 @@
 // Filling the clip list from a category of 100,000 clips, and sorting it.
+//   bench_listview
+//   HOARDWELL_BENCH_STORE=/path/to/large.db3 HOARDWELL_BENCH_CATEGORY=5 bench_listview
+//     (also times that category of an existing store; the store gets its indexes if missing)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "platform/fake/FakePlatform.h"
@@ -57,6 +64,70 @@ TBigStore& Store() {
     return big;
 }
 
+// The resident set of this process in MiB.
+double ResidentMiB() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+double CpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+// A list shown on screen reads the rows it paints: the first screenful, then the last one.
+void Paint(TClipList& list) {
+    list.resize(900, 600);
+    list.show();
+    list.scrollToTop();
+    list.grab();
+    list.scrollToBottom();
+    list.grab();
+}
+
+void TimeExistingStore(const QString& path, qint64 category) {
+    TClipStore store;
+    store.Open(path);
+    platform::FakeShell shell;
+    TQuietHost host;
+    TClipList list(store, shell, host);
+    const double before = ResidentMiB();
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        list.LoadClipList(category, false);
+        const qint64 load = t.elapsed();
+        Paint(list);
+        const qint64 painted = t.elapsed();
+        const double shown = ResidentMiB();
+        t.restart();
+        double cpu = CpuMs();
+        list.SortByColumn(0);
+        const qint64 byName = t.elapsed();
+        const double byNameCpu = CpuMs() - cpu;
+        t.restart();
+        cpu = CpuMs();
+        list.SortByColumn(2);
+        const qint64 byDate = t.elapsed();
+        const double byDateCpu = CpuMs() - cpu;
+        Paint(list);
+        std::printf(
+            "store %s category %lld: %d rows; load %lld ms (painted at %lld ms), "
+            "sort by name %lld ms (CPU %.0f ms), by date %lld ms (CPU %.0f ms); resident %.1f MiB "
+            "shown, %.1f after "
+            "sorting (%.1f before)\n",
+            qPrintable(path), static_cast<long long>(category), list.RowCount(),
+            static_cast<long long>(load), static_cast<long long>(painted),
+            static_cast<long long>(byName), byNameCpu, static_cast<long long>(byDate), byDateCpu,
+            shown, ResidentMiB(), before);
+    }
+}
+
 void BM_LoadClipList100k(benchmark::State& state) {
     TBigStore& big = Store();
     platform::FakeShell shell;
@@ -102,6 +173,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    const QString existing = qEnvironmentVariable("HOARDWELL_BENCH_STORE");
+    if (!existing.isEmpty()) {
+        TimeExistingStore(existing, qEnvironmentVariableIntValue("HOARDWELL_BENCH_CATEGORY"));
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -3,7 +3,10 @@
 memory once the program is idle, on an empty store and on a given store (for example the
 million-clip store of hw_generate_store). Needs an X display (scripts/xsession.sh).
 
-usage: bench_startup.py BINARY [--store FILE] [--runs N]
+usage: bench_startup.py BINARY [--store FILE [--link]] [--runs N]
+
+--link uses the store itself (a hard link) instead of a copy: quicker for a store of
+gigabytes, but the program writes to it (settings, indexes on its first start).
 """
 
 import argparse
@@ -26,13 +29,16 @@ def rss_kib(pid):
     return 0
 
 
-def one_run(binary, store):
+def one_run(binary, store, link=False):
     home = hwe2e.Home()
     try:
         home.write_conf("[Settings]\nSplashScreen4=N\n")
         if store:
             os.makedirs(home.data_dir, mode=0o700)
-            shutil.copy2(store, os.path.join(home.data_dir, "hoardwell.db3"))
+            if link:
+                os.link(store, os.path.join(home.data_dir, "hoardwell.db3"))
+            else:
+                shutil.copy2(store, os.path.join(home.data_dir, "hoardwell.db3"))
         started = time.monotonic()
         p = home.start(binary)
         while True:
@@ -55,9 +61,10 @@ def main():
     ap.add_argument("binary")
     ap.add_argument("--store")
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--link", action="store_true")
     a = ap.parse_args()
     hwe2e.need_display()
-    results = [one_run(os.path.abspath(a.binary), a.store) for _ in range(a.runs)]
+    results = [one_run(os.path.abspath(a.binary), a.store, a.link) for _ in range(a.runs)]
     times = [r[0] for r in results]
     rss = [r[1] for r in results]
     label = os.path.basename(a.store) if a.store else "empty store"

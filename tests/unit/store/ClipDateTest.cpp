@@ -11,3 +11,59 @@ TEST(ClipDate, WrittenTextStartsWithTheUsDateAndReadsBack) {
     EXPECT_FALSE(ParseClipDate("").isValid());
     EXPECT_FALSE(ClipTimeFormat().contains('t'));
 }
+
+// The quick reader must agree with the locale's parser wherever it gives an answer, and must
+// give one for the usual formats, or sorting a large list falls back to the slow path.
+TEST(ClipDate, QuickTimeReaderAgreesWithTheLocale) {
+    struct Case {
+        const char* locale;
+        const char* format;
+        bool quick;  // the quick reader handles this format
+    };
+    const Case formats[] = {
+        {"C", "HH:mm:ss", true},     {"en_US", "h:mm:ss AP", true}, {"en_US", "hh:mm:ss ap", true},
+        {"de_DE", "HH:mm:ss", true}, {"fi_FI", "H.mm.ss", true},    {"C", "HH:mm:ss.zzz", false},
+        {"C", "'at' HH:mm", false},
+    };
+    const QTime times[] = {QTime(0, 0, 0),    QTime(0, 30, 5), QTime(9, 5, 7),   QTime(12, 0, 0),
+                           QTime(12, 59, 59), QTime(13, 1, 2), QTime(23, 59, 59)};
+    const char* const garbage[] = {"",
+                                   "1",
+                                   "25:00:00",
+                                   "12:60:00",
+                                   "ab:cd:ef",
+                                   "12:00:00 XM",
+                                   "12:00:00 extra",
+                                   "0:00:00 PM",
+                                   "13:00:00 AM",
+                                   "1:2:3"};
+    for (const Case& c : formats) {
+        const QLocale locale(QString::fromLatin1(c.locale));
+        const QString format = QString::fromLatin1(c.format);
+        SCOPED_TRACE(std::string(c.locale) + " " + c.format);
+        for (const QTime& t : times) {
+            const QString text = locale.toString(t, format);
+            const std::optional<QTime> quick = ParseClipTimeQuickly(text, format, locale);
+            EXPECT_EQ(quick.has_value(), c.quick) << text.toStdString();
+            if (quick) {
+                EXPECT_EQ(*quick, locale.toTime(text, format)) << text.toStdString();
+                EXPECT_EQ(*quick, QTime(t.hour(), t.minute(), t.second()));
+            }
+        }
+        for (const char* g : garbage) {
+            const QString text = QString::fromLatin1(g);
+            const std::optional<QTime> quick = ParseClipTimeQuickly(text, format, locale);
+            if (quick) {
+                EXPECT_EQ(*quick, locale.toTime(text, format)) << g;
+            }
+        }
+    }
+}
+
+TEST(ClipDate, DatesThatAreNoCalendarDaysAreRefused) {
+    const QString time = QLocale::system().toString(QTime(10, 0, 0), ClipTimeFormat());
+    EXPECT_FALSE(ParseClipDate("02/30/2026 " + time).isValid());
+    EXPECT_FALSE(ParseClipDate("13/01/2026 " + time).isValid());
+    EXPECT_FALSE(ParseClipDate("1/01/2026x " + time).isValid());
+    EXPECT_EQ(ParseClipDate("02/28/2026 " + time), QDateTime(QDate(2026, 2, 28), QTime(10, 0)));
+}

@@ -41,6 +41,34 @@ TEST_F(ClipStoreTest, ReopeningKeepsRowsAndRecreatesOnlyMissingTables) {
     EXPECT_EQ(Column("SELECT count(*) FROM sqlite_master WHERE name='RULES'"), QStringList{"1"});
 }
 
+// A large store stays usable only while a category's clips and a clip's payload are found
+// without reading every row; a file made before the indexes gets them when opened.
+TEST_F(ClipStoreTest, CategoryAndPayloadLookupsUseIndexesAlsoOnOlderFiles) {
+    store.Execute("DROP INDEX ClipsByCategory");
+    store.Execute("DROP INDEX PayloadsByClip");
+    store.Close();
+    store.Open(dir.File("hoardwell.db3"));
+    auto plan = [this](const QString& sql) {
+        QStringList details;  // the fourth column tells how each table is read
+        TQueryCursor cur = store.Query("EXPLAIN QUERY PLAN " + sql);
+        while (cur.Step()) {
+            details << cur.ColumnText(3);
+        }
+        return details.join(' ');
+    };
+    const struct {
+        const char* sql;
+        const char* index;
+    } lookups[] = {
+        {"SELECT ROWID FROM CLIPDATA WHERE CatID = 5 ORDER BY ROWID DESC", "ClipsByCategory"},
+        {"SELECT ITEM FROM BLOBS WHERE ClipID = 7 ORDER BY ROWID DESC LIMIT 1", "PayloadsByClip"},
+        {"DELETE FROM BLOBS WHERE ClipID = 7", "PayloadsByClip"},
+    };
+    for (const auto& l : lookups) {
+        EXPECT_TRUE(plan(l.sql).contains(l.index)) << l.sql << ": " << plan(l.sql).toStdString();
+    }
+}
+
 TEST_F(ClipStoreTest, SettingsAreCreatedOnceThenUpdated) {
     EXPECT_EQ(store.GetSetting("NeverStored"), QString());
     store.PutSetting("NumClips", "10");

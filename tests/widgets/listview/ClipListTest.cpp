@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 
 #include "ListViewFixture.h"
 #include "ui/CategoryTree.h"
@@ -221,3 +222,63 @@ TEST_F(ClipListTest, DraggedIdsAreTheSelectedRowsInListOrder) {
 }
 
 }  // namespace
+
+// A category larger than one read block and one sort batch: rows are read from the store as
+// they are needed, and a sort reads every row's key, whichever block it lies in.
+TEST_F(ClipListTest, LargeCategoryReadsRowsOnDemandAndSortsEveryRow) {
+    constexpr int kClips = 1300;
+    store.Execute(QStringLiteral("BEGIN"));
+    for (int i = 0; i < kClips; ++i) {
+        // Sizes count down as ids go up; every 7th date is no date and sorts first.
+        const QString date = i % 7 == 3 ? QStringLiteral("not a date")
+                                        : FormatClipDate(clock.addSecs(qint64(i % 500) * 60));
+        store.Execute(QStringLiteral("INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, "
+                                     "Type, URL) VALUES (?, ?, ?, ?, 'w', 'Text', '')"),
+                      {category, QStringLiteral("clip %1").arg(i, 4, 10, QLatin1Char('0')),
+                       qint64(kClips - i), date});
+    }
+    store.Execute(QStringLiteral("COMMIT"));
+    list->LoadClipList(category, false);
+    ASSERT_EQ(list->RowCount(), kClips);
+    // Newest first: the last row is the first clip stored.
+    EXPECT_EQ(list->Model().Row(kClips - 1).Name, QStringLiteral("clip 0000"));
+    EXPECT_EQ(list->Model().Row(0).Name, QStringLiteral("clip 1299"));
+    EXPECT_EQ(list->Model().Row(650).Size, QStringLiteral("651"));
+
+    list->SortByColumn(1);
+    ASSERT_FALSE(list->SortDescending());
+    for (int r = 0; r < kClips; ++r) {
+        ASSERT_EQ(list->Model().Row(r).Size.toInt(), r + 1) << r;
+    }
+
+    list->SortByColumn(2);
+    qint64 previous = std::numeric_limits<qint64>::min();
+    int undated = 0;
+    for (int r = 0; r < kClips; ++r) {
+        const qint64 key = ClipDateKey(list->Model().Row(r).Date);
+        ASSERT_LE(previous, key) << r;
+        previous = key;
+        undated += key == std::numeric_limits<qint64>::min() ? 1 : 0;
+    }
+    EXPECT_EQ(undated, (kClips + 3) / 7);
+    EXPECT_EQ(ClipDateKey(list->Model().Row(undated - 1).Date), std::numeric_limits<qint64>::min());
+
+    // A clip deleted behind the list's back reads as an empty row with its id; an edited row
+    // keeps its new texts whatever is read later.
+    list->LoadClipList(category, false);
+    const qint64 goneId = list->Model().IdAt(kClips - 1);
+    store.Execute(QStringLiteral("DELETE FROM CLIPDATA WHERE ROWID = ?"), {goneId});
+    EXPECT_EQ(list->Model().Row(kClips - 1).Id, goneId);
+    EXPECT_TRUE(list->Model().Row(kClips - 1).Name.isEmpty());
+    EXPECT_EQ(list->Model().Row(kClips - 2).Name, QStringLiteral("clip 0001"));
+    list->Model().SetTexts(0, QStringLiteral("renamed"), QStringLiteral("w2"), QString(),
+                           QStringLiteral("1A"));
+    for (int r = 0; r < list->RowCount(); r += 100) {
+        list->Model().Row(r);
+    }
+    EXPECT_EQ(list->Model().Row(0).Name, QStringLiteral("renamed"));
+    EXPECT_EQ(list->Model().index(0, 6).data().toString(), QStringLiteral("CTRL-ALT-A"));
+    list->RemoveClips({goneId});
+    EXPECT_EQ(list->RowCount(), kClips - 1);
+    EXPECT_EQ(list->Model().RowOfClip(goneId), -1);
+}
