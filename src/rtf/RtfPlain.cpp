@@ -135,6 +135,11 @@ char16_t PlainChar(char16_t c) {
     }
 }
 
+// A code point that PlainChar keeps as it is and that is no surrogate.
+bool IsPlainBmp(int c) {
+    return c >= 0x20 && c < 0xD800 && c != 0x00A0 && c != 0x2028 && c != 0x2029;
+}
+
 // A single-byte code page with PlainChar already applied.
 struct TByteTable {
     std::array<char16_t, 256> map;
@@ -689,7 +694,18 @@ const char* TScanner::UnicodeWord(const char* p, const char* end) {
         st_.dest = EDest::Skip;  // \u names no destination
         return p;
     }
-    Unicode(static_cast<int>(negative ? -value : value));
+    const int number = static_cast<int>(negative ? -value : value);
+    const int code = number < 0 ? number + 65536 : number;
+    if (st_.dest == EDest::Body && !st_.hidden && !cellPending_ && chunkOpen_ && IsPlainBmp(code)) {
+        // Inside a paragraph's text, a character that stands for itself: what Unicode and
+        // BodyChar would do, in short.
+        Reserve(1);
+        *out_++ = static_cast<char16_t>(code);
+        paraHasContent_ = true;
+        fallback_ = st_.uc;
+    } else {
+        Unicode(number);
+    }
     // The fallback characters that follow, as the literal run would skip them.
     while (fallback_ > 0 && p < end && !kSpecial[static_cast<unsigned char>(*p)]) {
         --fallback_;

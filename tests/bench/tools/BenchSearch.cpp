@@ -1,4 +1,5 @@
-// The text search over a whole store: every payload read and its plain text scanned.
+// The text search over a whole store: every payload read and its plain text scanned, on one
+// worker thread per core.
 //   bench_search --benchmark_min_time=1
 //   HOARDWELL_BENCH_STORE=/path/to/large.db3 bench_search   (also times that store)
 #include <benchmark/benchmark.h>
@@ -79,11 +80,11 @@ class GeneratedStore {
 };
 
 void RunSearch(benchmark::State& state, TClipStore& store, const QString& text,
-               tools::TCategoryScope scope) {
+               tools::TCategoryScope scope, int workers = -1) {
     size_t hits = 0;
     int examined = 0;
     for (auto _ : state) {
-        tools::TClipSearch search(store, text, tools::TSearchScope::Text, scope, 2);
+        tools::TClipSearch search(store, text, tools::TSearchScope::Text, scope, 2, workers);
         search.RunAll();
         hits = search.Hits().size();
         examined = search.Examined();
@@ -96,13 +97,27 @@ void BM_TextSearch100k(benchmark::State& state) {
     RunSearch(state, GeneratedStore::Get().store, QStringLiteral("needle"),
               tools::TCategoryScope::All);
 }
-BENCHMARK(BM_TextSearch100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU time is the whole process's: the text scan runs on worker threads.
+BENCHMARK(BM_TextSearch100k)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The same scan on the calling thread alone.
+void BM_TextSearch100kNoWorkers(benchmark::State& state) {
+    RunSearch(state, GeneratedStore::Get().store, QStringLiteral("needle"),
+              tools::TCategoryScope::All, 0);
+}
+BENCHMARK(BM_TextSearch100kNoWorkers)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_TextSearch100kCurrentCategory(benchmark::State& state) {
     RunSearch(state, GeneratedStore::Get().store, QStringLiteral("needle"),
               tools::TCategoryScope::Current);
 }
-BENCHMARK(BM_TextSearch100kCurrentCategory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextSearch100kCurrentCategory)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The share of the search spent extracting plain text: the same payloads, already in memory.
 template <typename Extract>
@@ -157,7 +172,8 @@ BENCHMARK(BM_NameSearch100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_TextSearchGivenStore(benchmark::State& state) {
     static TClipStore* store = [] {
         auto* s = new TClipStore;
-        s->Open(qEnvironmentVariable("HOARDWELL_BENCH_STORE"));
+        // Read-only: the given store is only measured, never changed.
+        s->OpenReadOnly(qEnvironmentVariable("HOARDWELL_BENCH_STORE"));
         return s;
     }();
     RunSearch(state, *store, QStringLiteral("no such words in here"), tools::TCategoryScope::All);
@@ -168,7 +184,7 @@ void BM_PlainTextGivenStore(benchmark::State& state) {
     static const std::vector<QByteArray> payloads = [] {
         std::vector<QByteArray> p;
         TClipStore store;
-        store.Open(qEnvironmentVariable("HOARDWELL_BENCH_STORE"));
+        store.OpenReadOnly(qEnvironmentVariable("HOARDWELL_BENCH_STORE"));
         TQueryCursor c = store.Query(
             QStringLiteral("SELECT b.ITEM FROM BLOBS b CROSS JOIN CLIPDATA c ON c.ROWID = b.ClipID "
                            "WHERE TRIM(c.Type) <> 'Bitmap' LIMIT 20000"));
@@ -200,6 +216,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsEmpty("HOARDWELL_BENCH_STORE")) {
         benchmark::RegisterBenchmark("BM_TextSearchGivenStore", BM_TextSearchGivenStore)
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
             ->UseRealTime()
             ->Iterations(1);
         benchmark::RegisterBenchmark("BM_PlainTextGivenStore", BM_PlainTextGivenStore)

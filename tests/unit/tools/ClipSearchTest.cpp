@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QSet>
+#include <algorithm>
+#include <map>
 
+#include "rtf/RtfPlain.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
 #include "store/EditCache.h"
@@ -147,7 +150,8 @@ TEST_F(ClipSearchTest, StalePayloadRowDoesNotDecide) {
     EXPECT_EQ(search.Hits().size(), 2u);
 }
 
-// The text scan maps the store only while it runs, whether it ends or is abandoned.
+// A scan on this thread maps the store only while it runs, whether it ends or is abandoned;
+// worker threads map their own connections and leave this one alone.
 TEST_F(ClipSearchTest, TextScanLeavesTheStoreMappingAsItWas) {
     const auto mmapSize = [this] {
         TQueryCursor c = store.Query("PRAGMA mmap_size");
@@ -155,17 +159,44 @@ TEST_F(ClipSearchTest, TextScanLeavesTheStoreMappingAsItWas) {
     };
     const qint64 before = mmapSize();
     {
-        TClipSearch search(store, "total", TSearchScope::Text, TCategoryScope::All, kCat);
+        TClipSearch search(store, "total", TSearchScope::Text, TCategoryScope::All, kCat, 0);
         ASSERT_TRUE(search.Step(1));
+        EXPECT_EQ(search.Workers(), 0);
         EXPECT_GT(mmapSize(), before);
         search.RunAll();
         EXPECT_EQ(mmapSize(), before);
     }
     {
-        TClipSearch cancelled(store, "total", TSearchScope::Text, TCategoryScope::All, kCat);
+        TClipSearch cancelled(store, "total", TSearchScope::Text, TCategoryScope::All, kCat, 0);
         ASSERT_TRUE(cancelled.Step(1));
     }
     EXPECT_EQ(mmapSize(), before);
+    {
+        TClipSearch threaded(store, "total", TSearchScope::Text, TCategoryScope::All, kCat, 2);
+        threaded.SetChunkRows(1);
+        ASSERT_TRUE(threaded.Step(1));
+        EXPECT_GT(threaded.Workers(), 0);
+        EXPECT_EQ(mmapSize(), before);
+    }
+    EXPECT_EQ(mmapSize(), before);
+}
+
+// Clips stored while a scan runs are not part of it, on any thread; the clips it had are.
+TEST_F(ClipSearchTest, ClipsAddedDuringTheScanAreLeftOut) {
+    for (const int workers : {0, 2}) {
+        TClipSearch search(store, "total", TSearchScope::Text, TCategoryScope::All, kCat, workers);
+        search.SetChunkRows(1);
+        ASSERT_TRUE(search.Step(1));
+        const qint64 late = AddText("late", "total latecomer", kCat, "Mail", "", "");
+        search.RunAll();
+        QSet<qint64> ids;
+        for (const tools::TSearchHit& h : search.Hits()) {
+            ids.insert(h.Id);
+        }
+        EXPECT_EQ(ids, (QSet<qint64>{invoice, rich})) << workers << " workers";
+        EXPECT_EQ(Find("latecomer", TSearchScope::Text), (QSet<qint64>{late}));
+        clips.DeleteClipForever(late);
+    }
 }
 
 TEST(ContainsAsciiCaseless, Table) {
@@ -211,6 +242,242 @@ TEST(CaselessMatcher, AgreesWithTheDefinition) {
             ASSERT_EQ(matcher.In(hay), expected)
                 << hay.toStdString() << " / " << needle.toStdString();
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A store of every kind of payload the text scan meets, written row by row so that the bytes
+// are exactly these, several rounds of them interleaved, and the search compared with a
+// reference built from the general RTF parser.
+class MixedStoreSearchTest : public ::testing::Test {
+  protected:
+    struct TKind {
+        const char* name;
+        QString type;
+        QByteArray payload;
+        QByteArray newerPayload;  // a second, later payload row when not empty
+    };
+
+    void SetUp() override {
+        store.Open(dir.File(QStringLiteral("hoardwell.db3")));
+        const std::vector<TKind> kinds = {
+            {"escapes",
+             cliptype::kRtf,
+             "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Ca\\u102?e au lait, "
+             "C\\u65?FE \\u1082?\\u1072?\\u1092?\\u1077?\\par}",
+             {}},
+            {"code page",
+             cliptype::kText,
+             "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 "
+             "\\'ea\\'e0\\'f4\\'e5 menu}",
+             {}},
+            {"shift-jis",
+             cliptype::kText,
+             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset128 MS Gothic;}}\\f0 "
+             "\\'83\\'4a\\'83\\'74\\'83\\'46 cafe}",
+             {}},
+            {"plain", cliptype::kText, "a plain CAFE text\r\nsecond line", {}},
+            {"destination",
+             cliptype::kRtf,
+             "{\\rtf1 visible words{\\*\\generator cafe maker;}{\\*\\unknownword cafe}}",
+             {}},
+            {"picture",
+             cliptype::kRtf,
+             "{\\rtf1 before {\\pict\\pngblip\\picw1\\pich1 89504e47cafe0d0a} after}",
+             {}},
+            {"hidden", cliptype::kRtf, "{\\rtf1 shown {\\v cafe} text}", {}},
+            {"drop files",
+             cliptype::kDropFiles,
+             "{\\rtf1\\ansi /home/user/cafe.txt\\par /home/user/menu.txt}",
+             {}},
+            {"metafile",
+             cliptype::kMetafile,
+             QByteArray("\x01\x00\x00\x00 EMF cafe\x00\xff", 14),
+             {}},
+            {"bitmap", cliptype::kBitmap, "BM cafe words menu", {}},
+            {"padded bitmap", QStringLiteral(" Bitmap "), "BM cafe", {}},
+            {"padded text", QStringLiteral("Text "), "{\\rtf1 cafe in a padded type}", {}},
+            {"stale match", cliptype::kText, "{\\rtf1 cafe once}", "{\\rtf1 tea now}"},
+            {"new match", cliptype::kText, "{\\rtf1 tea once}", "{\\rtf1 cafe now}"},
+            {"both match", cliptype::kText, "{\\rtf1 cafe once}", "{\\rtf1 CAFE now}"},
+        };
+        QRandomGenerator rng(11);
+        struct TPending {
+            qint64 clip;
+            QByteArray bytes;
+        };
+        std::vector<TPending> later;
+        for (int round = 0; round < 12; ++round) {
+            for (const TKind& k : kinds) {
+                store.Execute(
+                    "INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL, Notes, "
+                    "HotkeyChars) VALUES (?, ?, 1, '01/02/2024 10:00:00', ' Win ', ?, '', '', '')",
+                    {qint64(round % 3 == 0 ? kOther : kCat),
+                     QStringLiteral("%1 %2").arg(QLatin1String(k.name)).arg(round), k.type});
+                const qint64 id = store.LastInsertRowId(TConnection::Statement);
+                AddPayload(id, k.payload);
+                if (!k.newerPayload.isEmpty()) {
+                    later.push_back({id, k.newerPayload});
+                }
+                // Newer payload rows land a while later, among other clips' rows.
+                if (!later.empty() && rng.bounded(3) == 0) {
+                    AddPayload(later.front().clip, later.front().bytes);
+                    later.erase(later.begin());
+                }
+            }
+        }
+        for (const TPending& p : later) {
+            AddPayload(p.clip, p.bytes);
+        }
+        // A payload row whose clip is gone.
+        AddPayload(999999, "{\\rtf1 cafe orphan}");
+    }
+
+    void AddPayload(qint64 clip, const QByteArray& bytes) {
+        store.Execute("INSERT INTO BLOBS (ClipID, ITEM) VALUES (?, ?)", {clip, bytes});
+    }
+
+    static QString Upper(QString s) {
+        for (QChar& c : s) {
+            if (c >= u'a' && c <= u'z') {
+                c = QChar(c.unicode() - 0x20);
+            }
+        }
+        return s;
+    }
+
+    // A clip is a hit when its newest payload matches; it is listed where the unbroken run of
+    // matching payload rows that ends with that newest one began.
+    std::vector<qint64> Reference(const QString& needle, TCategoryScope cats, int* examined) {
+        struct TRun {
+            qint64 start = -1;  // row position where the current run of matches began
+        };
+        std::map<qint64, TRun> clipsSeen;
+        TQueryCursor c = store.Query(
+            "SELECT b.ClipID, b.ITEM, c.Type, c.CatID FROM BLOBS b JOIN CLIPDATA c "
+            "ON c.ROWID = b.ClipID ORDER BY b.ROWID");
+        qint64 position = 0;
+        *examined = 0;
+        while (c.Step()) {
+            if (c.ColumnText(2).trimmed() == cliptype::kBitmap ||
+                (cats == TCategoryScope::Current && c.ColumnInt64(3) != kCat)) {
+                continue;
+            }
+            ++*examined;
+            const bool match =
+                !needle.isEmpty() &&
+                Upper(rtf::detail::PlainTextReference(c.ColumnBlob(1))).contains(Upper(needle));
+            TRun& run = clipsSeen[c.ColumnInt64(0)];
+            if (!match) {
+                run.start = -1;
+            } else if (run.start < 0) {
+                run.start = position;
+            }
+            ++position;
+        }
+        std::vector<std::pair<qint64, qint64>> ordered;
+        for (const auto& [clip, run] : clipsSeen) {
+            if (run.start >= 0) {
+                ordered.emplace_back(run.start, clip);
+            }
+        }
+        std::sort(ordered.begin(), ordered.end());
+        std::vector<qint64> ids;
+        for (const auto& entry : ordered) {
+            ids.push_back(entry.second);
+        }
+        return ids;
+    }
+
+    QStringList NamesOf(const std::vector<tools::TSearchHit>& hits, int round) {
+        QStringList names;
+        for (const tools::TSearchHit& h : hits) {
+            if (h.Name.endsWith(QStringLiteral(" %1").arg(round))) {
+                names << h.Name.chopped(QString::number(round).size() + 1);
+            }
+        }
+        names.sort();
+        return names;
+    }
+
+    testsupport::TempDir dir;
+    TClipStore store;
+};
+
+TEST_F(MixedStoreSearchTest, FindsTheTextAsTheDocumentReaderSeesIt) {
+    TClipSearch search(store, "cafe", TSearchScope::Text, TCategoryScope::All, kCat);
+    search.RunAll();
+    EXPECT_EQ(NamesOf(search.Hits(), 1),
+              (QStringList{"both match", "drop files", "escapes", "metafile", "new match",
+                           "padded text", "plain", "shift-jis"}));
+    const std::pair<const char*, QStringList> more[] = {
+        {"\u043a\u0430\u0444\u0435", {"code page", "escapes"}},
+        {"\u30ab\u30d5\u30a7", {"shift-jis"}},
+        {"ble wOR", {"destination"}},
+        {"before after", {}},  // the picture stands between them
+        {"shown  text", {"hidden"}},
+    };
+    for (const auto& [needle, expected] : more) {
+        TClipSearch s(store, QString::fromUtf8(needle), TSearchScope::Text, TCategoryScope::All,
+                      kCat);
+        s.RunAll();
+        EXPECT_EQ(NamesOf(s.Hits(), 1), expected) << needle;
+    }
+}
+
+TEST_F(MixedStoreSearchTest, EveryWayOfReadingGivesTheReferenceHits) {
+    const QString needles[] = {"cafe", "CAF", "\u043a\u0430\u0444\u0435", "menu", "e", "", "now"};
+    for (const QString& needle : needles) {
+        for (const TCategoryScope cats : {TCategoryScope::All, TCategoryScope::Current}) {
+            int examined = 0;
+            const std::vector<qint64> expected = Reference(needle, cats, &examined);
+            if (needle == QStringLiteral("cafe")) {
+                ASSERT_GT(expected.size(), 20u);  // the reference is no empty yardstick
+            }
+            for (const int workers : {0, 1, 2, 3}) {
+                for (const qint64 chunk : {1, 7, 1024}) {
+                    TClipSearch search(store, needle, TSearchScope::Text, cats, kCat, workers);
+                    search.SetChunkRows(chunk);
+                    // Small slices, so that rows are taken in while the workers still read.
+                    while (search.Step(5)) {
+                    }
+                    std::vector<qint64> ids;
+                    for (const tools::TSearchHit& h : search.Hits()) {
+                        ids.push_back(h.Id);
+                    }
+                    EXPECT_EQ(ids, expected) << needle.toStdString() << " cats " << int(cats)
+                                             << " workers " << workers << " chunk " << chunk;
+                    EXPECT_EQ(search.Examined(), examined);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MixedStoreSearchTest, HitsCarryTheirClipColumns) {
+    TClipSearch search(store, "lait", TSearchScope::Text, TCategoryScope::All, kCat, 2);
+    search.SetChunkRows(3);
+    search.RunAll();
+    ASSERT_EQ(search.Hits().size(), 12u);
+    const tools::TSearchHit& h = search.Hits().front();
+    EXPECT_EQ(h.Name, "escapes 0");
+    EXPECT_EQ(h.Window, "Win");
+    EXPECT_EQ(h.Type, "RTF");
+    EXPECT_EQ(h.Date, "01/02/2024 10:00:00");
+    EXPECT_EQ(h.Size, "1");
+}
+
+// Abandoning a scan stops its workers at once and keeps what was taken in.
+TEST_F(MixedStoreSearchTest, AbandonedScanStops) {
+    for (int i = 0; i < 20; ++i) {
+        TClipSearch search(store, "cafe", TSearchScope::Text, TCategoryScope::All, kCat, 2);
+        search.SetChunkRows(1);
+        ASSERT_TRUE(search.Step(2));
+        EXPECT_LE(search.Examined(), 2);
+        EXPECT_FALSE(search.Done());
     }
 }
 
