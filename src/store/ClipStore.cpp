@@ -215,11 +215,14 @@ const QStringList& TClipStore::SchemaStatements() {
 }
 
 const QStringList& TClipStore::IndexStatements() {
-    // Without them a category's list reads every clip row, and showing one clip reads every
-    // payload of the store. Indexes change nothing in what the tables hold.
+    // Without them a category's list reads every clip row, showing one clip reads every
+    // payload of the store, and registering the clip hotkeys at start reads every clip row.
+    // Indexes change nothing in what the tables hold.
     static const QStringList kIndexes = {
         QStringLiteral("CREATE INDEX IF NOT EXISTS ClipsByCategory ON CLIPDATA (CatID);"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS PayloadsByClip ON BLOBS (ClipID);"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ClipsWithHotkeys ON CLIPDATA (HotkeyChars) "
+                       "WHERE HotkeyChars <> '';"),
     };
     return kIndexes;
 }

@@ -37,21 +37,29 @@ void DeleteClips(TClipStore& store, const std::vector<qint64>& clipIds) {
 }
 
 void PurgeByAge(TClipStore& store, const QDateTime& now) {
-    std::vector<qint64> doomed;
+    // Only the categories with an age rule are read, each through the category index: a
+    // large store whose categories keep everything costs nothing here.
+    std::vector<std::pair<qint64, int>> rules;
     {
-        TQueryCursor cursor = store.Query(QStringLiteral(
-            "SELECT CLIPDATA.DATE, CLIPDATA.ROWID, CATEGORIES.PURGEOPTS, CATEGORIES.ROWID FROM "
-            "CLIPDATA, CATEGORIES WHERE CLIPDATA.CATID=CATEGORIES.ROWID"));
+        TQueryCursor cursor =
+            store.Query(QStringLiteral("SELECT PURGEOPTS, ROWID FROM CATEGORIES"));
         while (cursor.Step()) {
-            TPurgeOptions rule = ParsePurgeOptions(cursor.ColumnText(2));
-            if (rule.kind != TPurgeKind::OlderThan) {
-                continue;
+            TPurgeOptions rule = ParsePurgeOptions(cursor.ColumnText(0));
+            if (rule.kind == TPurgeKind::OlderThan) {
+                rules.emplace_back(cursor.ColumnInt64(1), rule.count);
             }
+        }
+    }
+    std::vector<qint64> doomed;
+    for (const auto& [categoryId, days] : rules) {
+        TQueryCursor cursor = store.Query(
+            QStringLiteral("SELECT Date, ROWID FROM CLIPDATA WHERE CatID = ?"), {categoryId});
+        while (cursor.Step()) {
             QDateTime date = ParseClipDate(cursor.ColumnText(0).trimmed());
             if (!date.isValid()) {
                 continue;  // a date we cannot read is never a reason to delete
             }
-            if (ClipAgeMsecs(date, now) > qint64(rule.count) * kMsecsPerDay) {
+            if (ClipAgeMsecs(date, now) > qint64(days) * kMsecsPerDay) {
                 doomed.push_back(cursor.ColumnInt64(1));
             }
         }

@@ -46,6 +46,7 @@ TEST_F(ClipStoreTest, ReopeningKeepsRowsAndRecreatesOnlyMissingTables) {
 TEST_F(ClipStoreTest, CategoryAndPayloadLookupsUseIndexesAlsoOnOlderFiles) {
     store.Execute("DROP INDEX ClipsByCategory");
     store.Execute("DROP INDEX PayloadsByClip");
+    store.Execute("DROP INDEX ClipsWithHotkeys");
     store.Close();
     store.Open(dir.File("hoardwell.db3"));
     auto plan = [this](const QString& sql) {
@@ -63,6 +64,8 @@ TEST_F(ClipStoreTest, CategoryAndPayloadLookupsUseIndexesAlsoOnOlderFiles) {
         {"SELECT ROWID FROM CLIPDATA WHERE CatID = 5 ORDER BY ROWID DESC", "ClipsByCategory"},
         {"SELECT ITEM FROM BLOBS WHERE ClipID = 7 ORDER BY ROWID DESC LIMIT 1", "PayloadsByClip"},
         {"DELETE FROM BLOBS WHERE ClipID = 7", "PayloadsByClip"},
+        {"SELECT HotKeyChars, HotKeyAction, ROWID FROM CLIPDATA WHERE HotKeyChars<>''",
+         "ClipsWithHotkeys"},
     };
     for (const auto& l : lookups) {
         EXPECT_TRUE(plan(l.sql).contains(l.index)) << l.sql << ": " << plan(l.sql).toStdString();
