@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -40,6 +41,8 @@ constexpr int kFetchBlock = 128;
 constexpr int kCacheLimit = 4096;
 // Ids per query when a sort reads one column of every row.
 constexpr int kSortBatch = 500;
+// Categories from this size on are read for a sort on two threads.
+constexpr size_t kSplitRows = 20000;
 
 // "?,?,...,?" for `n` values.
 QString Placeholders(int n) {
@@ -426,7 +429,7 @@ std::vector<QString> TClipListModel::ColumnTexts(int column) const {
     }
     std::sort(pending.begin(), pending.end());
     if (store_ && !pending.empty()) {
-        std::vector<bool> found(pending.size(), false);
+        std::vector<char> found(pending.size(), 0);  // bytes: two threads fill it
         // Hands a row read from the store to every list row of its clip.
         auto take = [&](const TQueryCursor& c) {
             const qint64 id = c.ColumnInt64(0);
@@ -434,18 +437,47 @@ std::vector<QString> TClipListModel::ColumnTexts(int column) const {
                 std::lower_bound(pending.begin(), pending.end(), std::make_pair(id, size_t(0)));
             for (; at != pending.end() && at->first == id; ++at) {
                 texts[at->second] = c.ColumnText(1);
-                found[size_t(at - pending.begin())] = true;
+                found[size_t(at - pending.begin())] = 1;
             }
         };
         const QString select = QStringLiteral("SELECT ROWID, ") + QLatin1String(kColumns[col]) +
                                QStringLiteral(" FROM CLIPDATA WHERE ");
         try {
-            // A category's rows: one pass over its index entries.
+            // A category's rows: one pass over its index entries. A large category is read
+            // in two halves by id, the upper one on a second thread with its own read-only
+            // connection: the time goes into reading pages scattered over the file.
             if (categoryId_) {
-                TQueryCursor c =
-                    store_->Query(select + QStringLiteral("CatID = ?"), {*categoryId_});
-                while (c.Step()) {
-                    take(c);
+                const bool split = pending.size() >= kSplitRows && !store_->Path().isEmpty() &&
+                                   store_->Path() != QStringLiteral(":memory:");
+                const qint64 middle =
+                    split ? pending[pending.size() / 2].first : std::numeric_limits<qint64>::max();
+                std::thread upper;
+                if (split) {
+                    upper = std::thread([&, path = store_->Path()] {
+                        try {
+                            TClipStore reader;
+                            reader.OpenReadOnly(path);
+                            TQueryCursor c =
+                                reader.Query(select + QStringLiteral("CatID = ? AND ROWID >= ?"),
+                                             {*categoryId_, middle});
+                            while (c.Step()) {
+                                take(c);
+                            }
+                        } catch (const EStoreError&) {
+                            // What it did not read is read by id below.
+                        }
+                    });
+                }
+                try {
+                    TQueryCursor c = store_->Query(
+                        select + QStringLiteral("CatID = ? AND ROWID < ?"), {*categoryId_, middle});
+                    while (c.Step()) {
+                        take(c);
+                    }
+                } catch (const EStoreError&) {
+                }
+                if (upper.joinable()) {
+                    upper.join();
                 }
             }
             // Rows from elsewhere (search results, clips moved in since): by id.

@@ -282,3 +282,43 @@ TEST_F(ClipListTest, LargeCategoryReadsRowsOnDemandAndSortsEveryRow) {
     EXPECT_EQ(list->RowCount(), kClips - 1);
     EXPECT_EQ(list->Model().RowOfClip(goneId), -1);
 }
+
+// A category large enough to be read by two threads for a sort, with clips of another category
+// in between: every row gets its own key, and only this category's rows are listed.
+TEST_F(ClipListTest, LargeCategorySortedOnTwoThreadsOrdersEveryRow) {
+    constexpr int kClips = 24000;
+    store.Execute(QStringLiteral("BEGIN"));
+    QStringList names;
+    for (int i = 0; i < kClips; ++i) {
+        // Names in a scrambled order, some differing only in letter case.
+        const int key = (i * 7919) % kClips;
+        const QString name =
+            (key % 3 == 0 ? QStringLiteral("Name %1") : QStringLiteral("name %1")).arg(key, 5);
+        names << name;
+        store.Execute(QStringLiteral("INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, "
+                                     "Type, URL) VALUES (?, ?, '1', '', 'w', 'Text', '')"),
+                      {i % 5 == 4 ? other : category, name});
+    }
+    store.Execute(QStringLiteral("COMMIT"));
+    QStringList expected;
+    for (int i = 0; i < kClips; ++i) {
+        if (i % 5 != 4) {
+            expected << names[i];
+        }
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return UpperAscii(a) < UpperAscii(b); });
+
+    list->LoadClipList(category, false);
+    ASSERT_EQ(list->RowCount(), expected.size());
+    list->SortByColumn(0);
+    list->SortByColumn(0);  // ascending
+    ASSERT_FALSE(list->SortDescending());
+    QStringList sorted;
+    for (int r = 0; r < list->RowCount(); ++r) {
+        sorted << list->Model().Row(r).Name;
+    }
+    for (qsizetype r = 0; r < sorted.size(); ++r) {
+        ASSERT_EQ(UpperAscii(sorted[r]), UpperAscii(expected[r])) << r;
+    }
+}
