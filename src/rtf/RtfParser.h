@@ -122,24 +122,7 @@ class TParser {
     TListRef ListFor(const TParaProps& para) const;
 
   private:
-    enum class EDest : std::uint8_t {
-        Body,
-        Skip,
-        FontTable,
-        FontEntry,
-        ColorTable,
-        Pict,
-        ListTable,
-        List,
-        ListLevel,
-        LevelText,
-        ListOverrideTable,
-        ListOverride,
-        Pn,
-        PnText,
-        FieldInst,
-        Upr,
-    };
+    using EDest = rtf::detail::EDest;
 
     struct TState {
         EDest dest = EDest::Body;

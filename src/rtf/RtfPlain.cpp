@@ -27,25 +27,6 @@
 namespace rtf::detail {
 namespace {
 
-enum class EDest : std::uint8_t {
-    Body,
-    Skip,
-    FontTable,
-    FontEntry,
-    ColorTable,
-    Pict,
-    ListTable,
-    List,
-    ListLevel,
-    LevelText,
-    ListOverrideTable,
-    ListOverride,
-    Pn,
-    PnText,
-    FieldInst,
-    Upr,
-};
-
 // Trivial on purpose: the group stack is a plain array that costs nothing to set up.
 struct TState {
     EDest dest;

@@ -6,6 +6,26 @@
 
 namespace rtf::detail {
 
+// Where the text of a group goes; the parser and the scanner track the same destinations.
+enum class EDest : std::uint8_t {
+    Body,
+    Skip,
+    FontTable,
+    FontEntry,
+    ColorTable,
+    Pict,
+    ListTable,
+    List,
+    ListLevel,
+    LevelText,
+    ListOverrideTable,
+    ListOverride,
+    Pn,
+    PnText,
+    FieldInst,
+    Upr,
+};
+
 enum class EWord : std::uint8_t {
     Unknown,
     // Destinations: may follow \*.
