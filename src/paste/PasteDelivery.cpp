@@ -1,6 +1,7 @@
 #include "paste/PasteDelivery.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include "paste/SendKeys.h"
@@ -11,6 +12,9 @@
 #include "store/Settings.h"
 
 namespace {
+
+// QT_LOGGING_RULES="hoardwell.paste.debug=true" traces where MagicPaste delivers.
+Q_LOGGING_CATEGORY(lcPaste, "hoardwell.paste", QtWarningMsg)
 
 const QString kMagicPasteOn = QStringLiteral("MagicPaste On");
 const QString kMagicPasteOff = QStringLiteral("MagicPaste Off");
@@ -63,6 +67,7 @@ bool TPasteDelivery::CopyClip(const QString& rowId) {
         return false;
     if (!WriteClip(clip->Type, s_.clips.ReadPayload(id)))
         return false;
+    qCDebug(lcPaste) << "clip" << id << "on the clipboard";
     if (magicPaste_ && !host_.IsOwnWindow(MagicPasteTarget) &&
         MagicPasteTarget != host_.MainWindowId())
         MagicPasteInto();
@@ -105,9 +110,13 @@ bool TPasteDelivery::WriteClip(const QString& type, const QByteArray& payload) {
 void TPasteDelivery::MagicPasteInto() {
     TPickerHotkeyRelease release(s_.hotkeys);
     TEditorsReadOnly readOnly(host_);
+    qCDebug(lcPaste) << "MagicPaste into" << Qt::hex << MagicPasteTarget << "from"
+                     << s_.platform.Windows().Foreground();
     MakeWindowActive(MagicPasteTarget);
     // Never paste into ourselves when the target could not be brought forward.
-    if (s_.platform.Windows().Foreground() != host_.MainWindowId())
+    const platform::WinId front = s_.platform.Windows().Foreground();
+    qCDebug(lcPaste) << "in front now" << Qt::hex << front;
+    if (front != host_.MainWindowId())
         s_.sender.SendKeyString(keystroke::kAltUpPaste);
 }
 
@@ -200,6 +209,7 @@ void TPasteDelivery::Timer1Timer() {
         !windows.ClassName(front).left(kMaxTitle).trimmed().contains(
             QStringLiteral("Shell_TrayWnd"))) {
         if (front != MagicPasteTarget) {
+            qCDebug(lcPaste) << "MagicPaste target" << Qt::hex << front;
             MagicPasteTarget = front;
             host_.SetStatusPanelText(kStatusPanel,
                                      QStringLiteral("MagicPaste : ") + WindowText(front));

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -33,6 +34,47 @@ const QString kFirefoxSource = QStringLiteral("text/x-moz-url-priv");
 const QString kChromiumSource = QStringLiteral("chromium/x-source-url");
 const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
 const QString kGnomeFiles = QStringLiteral("x-special/gnome-copied-files");
+
+// HOARDWELL_DEBUG_CLIPBOARD traces notices, notifications and refused reads: "1" on stderr,
+// anything else names a file the trace is appended to.
+FILE* TraceFile() {
+    static FILE* const file = []() -> FILE* {
+        const QByteArray value = qgetenv("HOARDWELL_DEBUG_CLIPBOARD");
+        if (value.isEmpty() || value == "0") {
+            return nullptr;
+        }
+        return value == "1" ? stderr : std::fopen(value.constData(), "a");
+    }();
+    return file;
+}
+
+bool Tracing() {
+    return TraceFile() != nullptr;
+}
+
+qint64 TraceClock() {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) {
+        clock.start();
+    }
+    return clock.elapsed();
+}
+
+template <typename... Args>
+void Trace(const char* format, Args... args) {
+    if (!Tracing()) {
+        return;
+    }
+    FILE* out = TraceFile();
+    std::fprintf(out, "clipboard %8lld ms: ", static_cast<long long>(TraceClock()));
+    if constexpr (sizeof...(Args) == 0) {
+        std::fputs(format, out);
+    } else {
+        std::fprintf(out, format, args...);
+    }
+    std::fputc('\n', out);
+    std::fflush(out);
+}
 
 const QMimeData* Current() {
     QClipboard* cb = QGuiApplication::clipboard();
@@ -208,11 +250,19 @@ class ChangeNoticeOwner : public QAbstractNativeEventFilter {
             struct XFixesNotice {
                 quint8 responseType, subtype;
                 quint16 sequence;
-                quint32 window, owner, selection;
+                quint32 window, owner, selection, timestamp, selectionTimestamp;
             };
             const auto* sn = static_cast<const XFixesNotice*>(message);
             if (sn->selection == clipboard_) {
                 lastOwner_ = sn->owner;
+                Trace("notice subtype %u owner 0x%x at %u, owned since %u", unsigned(sn->subtype),
+                      unsigned(sn->owner), unsigned(sn->timestamp),
+                      unsigned(sn->selectionTimestamp));
+            }
+        } else if (Tracing() && (ev->response_type & 0x7F) == XCB_SELECTION_CLEAR) {
+            const auto* sc = static_cast<const xcb_selection_clear_event_t*>(message);
+            if (sc->selection == clipboard_) {
+                Trace("selection clear at %u", unsigned(sc->time));
             }
         }
         return false;
@@ -246,7 +296,14 @@ bool OwnerStillNotified() {
     }
     Display* display =
         QGuiApplication::platformName() == QLatin1String("xcb") ? XDisplay() : nullptr;
-    return !display || ClipboardOwner(display) == *g_notifiedOwner;
+    if (!display) {
+        return true;
+    }
+    const ::Window now = ClipboardOwner(display);
+    if (now != *g_notifiedOwner) {
+        Trace("read refused: notified 0x%x, owner now 0x%lx", unsigned(*g_notifiedOwner), now);
+    }
+    return now == *g_notifiedOwner;
 }
 
 }  // namespace
@@ -263,11 +320,17 @@ bool X11ClipboardWatch::AddListener(std::function<void()> onChange) {
     auto notify = [onChange = std::move(onChange)] {
         const std::optional<quint32> outer = g_notifiedOwner;
         g_notifiedOwner = ChangeNoticeOwner::Instance().LastOwner();
+        if (Tracing()) {
+            Display* display = XDisplay();
+            Trace("change: notified 0x%x, owner 0x%lx%s", unsigned(g_notifiedOwner.value_or(0)),
+                  display ? ClipboardOwner(display) : 0UL, outer ? " (nested)" : "");
+        }
         struct TRestore {
             std::optional<quint32> outer;
             ~TRestore() { g_notifiedOwner = outer; }
         } restore{outer};
         onChange();
+        Trace("change handled");
     };
     connection_ = QObject::connect(cb, &QClipboard::dataChanged, cb, std::move(notify));
     return true;
@@ -397,6 +460,7 @@ void X11Clipboard::Write(const ClipboardWrite& content) {
     const ::Window before = ClipboardOwner(display);
     cb->setMimeData(MimeDataFor(content), QClipboard::Clipboard);
     ::Window after = ClipboardOwner(display);
+    Trace("write: owner 0x%lx before, 0x%lx after", before, after);
     if (after != before && after != 0) {
         ownerWindow_ = after;
         return;

@@ -5,7 +5,9 @@ started in the notification area, and the time until each copy is a committed CL
   1. 200 distinct ~1 KB texts, one after the other (each copy waits for the row of the one
      before): median latency from the xclip start to the committed row, and the total time.
   2. The same 200 copies started every 50 ms and every 20 ms without waiting: how many are
-     stored.
+     stored, and whether the copy that holds the clipboard at the end is (it must always be;
+     copies started this close together may take the clipboard out of order, and a copy
+     replaced before the program could read it is passed over).
   3. A 1920 x 1080 PNG with noisy content: the time until its clip is stored.
 
 When `copyq` is on the PATH the same copies are made against it as a comparison.
@@ -261,11 +263,14 @@ def burst(target, items, folder, interval, poll, settle=5.0):
         if name.startswith("bench ") and len(parts) > 2 and parts[2] in index:
             i = index[parts[2]]
             latency[i] = arrivals.get(rowid, time.perf_counter()) - starts[i] if rowid else None
+    # The copy that holds the clipboard at the end is the one whose xclip still runs; started
+    # this close together, the copies do not always take the clipboard in the order started.
+    final = [i for i, p in enumerate(procs) if p.poll() is None]
     end_all(procs)
     missed = [i for i in range(len(items)) if i not in latency]
     times = sorted(arrivals.values())
     gaps = sorted((b - a for a, b in zip(times, times[1:])), reverse=True)
-    return len(latency), len(rows), spread, missed, latency, starts, gaps
+    return len(latency), len(rows), spread, missed, latency, starts, gaps, final
 
 
 def picture(target, png_path, poll, repeat):
@@ -308,10 +313,13 @@ def run_once(target, run, count, poll, png_path, folder):
     figures = {"latency": statistics.median(lat), "total": total}
     for interval in (0.05, 0.02):
         time.sleep(1)
-        stored, rows, spread, missed, latency, _, gaps = burst(
+        stored, rows, spread, missed, latency, _, gaps, final = burst(
             target, texts(count, f"b{int(interval * 1000)}r{run}"), folder, interval, poll)
+        final_stored = bool(final) and all(i in latency for i in final)
         print(f"  every {int(interval * 1000)} ms: {stored} of {count} stored "
-              f"({rows} new rows; copies started over {spread:.2f} s)", flush=True)
+              f"({rows} new rows; copies started over {spread:.2f} s); the copy holding the "
+              f"clipboard at the end ({', '.join(f'#{i}' for i in final) or 'none'}) "
+              f"{'stored' if final_stored else 'NOT stored'}", flush=True)
         known = [v for v in latency.values() if v is not None]
         if known:
             print(f"    latency of the stored copies: median {ms(statistics.median(known))}, "
@@ -321,13 +329,15 @@ def run_once(target, run, count, poll, png_path, folder):
             print("    longest pauses between stored rows: " +
                   ", ".join(ms(g) for g in gaps[:3]), flush=True)
         if missed:
-            # A copy is lost when the one after it owns the clipboard before the program has
-            # read it; the copies just before a lost one show whether capture was slow there.
+            # A copy is passed over when the one after it owns the clipboard before the program
+            # has read it (HOARDWELL_DEBUG_CLIPBOARD=1 shows each such refused read); the
+            # copies just before a lost one show whether capture was slow there.
             around = [f"#{i} (before: " + ", ".join(
                 ms(latency[j]) if latency.get(j) is not None else "-" for j in range(
                     max(0, i - 3), i)) + ")" for i in missed]
             print("    not stored: " + "; ".join(around), flush=True)
         figures[f"burst{int(interval * 1000)}"] = stored
+        figures[f"final{int(interval * 1000)}"] = final_stored
     time.sleep(1)
     pic = picture(target, png_path, poll, 5)
     print("  1920 x 1080 PNG: " + ", ".join(ms(t) for t in pic) +
@@ -371,6 +381,9 @@ def main():
                   + "; totals " + ", ".join(f"{r['total']:.2f} s" for r in results)
                   + "; stored at 50 ms " + ", ".join(str(r["burst50"]) for r in results)
                   + "; at 20 ms " + ", ".join(str(r["burst20"]) for r in results)
+                  + "; last owner stored in " + str(sum(r["final50"] + r["final20"]
+                                                        for r in results))
+                  + " of " + str(2 * len(results)) + " bursts"
                   + "; PNG " + ", ".join(ms(r["png"]) for r in results), flush=True)
     finally:
         shutil.rmtree(folder, ignore_errors=True)

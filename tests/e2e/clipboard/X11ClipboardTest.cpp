@@ -263,6 +263,9 @@ TEST_F(X11ClipboardTest, ContentOfALaterOwnerIsNotTakenForAnEarlierChange) {
     ASSERT_TRUE(watch.AddListener([&] {
         Seen s;
         s.textOffered = clipboard_.HasFormat(ClipFormat::Text);
+        if (!later && !s.textOffered) {
+            return;  // the end of an earlier test's owner, reported ahead of the text copy
+        }
         if (!later) {
             later = std::make_unique<QProcess>();
             later->setStandardErrorFile(QProcess::nullDevice());

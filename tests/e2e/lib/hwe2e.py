@@ -105,7 +105,8 @@ def window_type(win):
 def visible_windows(pid, name="^Hoardwell$", kind="NORMAL"):
     """Visible top-level windows of the process with that title and window type: NORMAL is the
     main window, DIALOG a message box, SPLASH the splash window."""
-    found = xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", name)
+    # xdotool matches any one of the conditions unless told to require them all.
+    found = xdotool("search", "--all", "--onlyvisible", "--pid", str(pid), "--name", name)
     return [w for w in found if window_type(w) == kind]
 
 

@@ -114,8 +114,6 @@ class PasteTest(HomeTest):
         self.assertEqual(hwe2e.clipboard_text(), NEWEST)
         self.assert_nothing_captured_but("copied by the user after MagicPaste")
 
-    @unittest.skip("open fault: with the window in front, Alt+Up after Alt+Down pastes the "
-                   "clip delivered before (fails in most runs); under investigation")
     def test_magic_paste_with_alt_up_after_alt_down(self):
         main = self.show_list_with_magic_paste()
         xdotool("key", "alt+Down")
