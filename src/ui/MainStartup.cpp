@@ -9,6 +9,7 @@
 #include "ErrorReport.h"
 #include "MainWindow.h"
 #include "WelcomePage.h"
+#include "capture/GetCommentsDialog.h"
 #include "store/DataDir.h"
 #include "store/Retention.h"
 
@@ -102,6 +103,11 @@ void TfrmMain::LoadCategories() {
 }
 
 void TfrmMain::JoinClipboardWatch() {
+    // A rule that asks for comments asks while the copying program is in front: the question
+    // is brought forward as the desktop allows.
+    clips_.SetCommentPrompt(MakeGetCommentsPrompt(this, [this](QWidget& dialog) {
+        platform_.Windows().SetForeground(platform::WinId(dialog.winId()));
+    }));
     monitor_.JoinClipboardWatch();
     mnuReconnect_->setVisible(!monitor_.ListenerMode());
     mnuReconnectSeparator_->setVisible(!monitor_.ListenerMode());

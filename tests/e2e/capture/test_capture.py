@@ -41,14 +41,15 @@ class CaptureTest(HomeTest):
         self.owners = ClipboardOwners(self.h.root, CLIP_OWNER)
         self.addCleanup(self.owners.close)
 
-    def start(self, **settings):
+    def start(self, with_source=True, **settings):
         values = {"StartMin": "1"}
         values.update(settings)
         self.db = hwe2e.prepare_store(self.h, BINARY, values)
         self.p = hwe2e.start_in_tray(self.h, BINARY)
         self.first_new = query_params(self.db, "SELECT IFNULL(MAX(ROWID), 0) FROM CLIPDATA")[0][0]
-        self.source = TkEntry(self.h.root, SOURCE)
-        self.addCleanup(self.source.close)
+        if with_source:
+            self.source = TkEntry(self.h.root, SOURCE)
+            self.addCleanup(self.source.close)
 
     def clips(self):
         """The clips captured since the start: (Name, Type, Window, CatID, Size, URL, Notes)."""
@@ -109,6 +110,23 @@ class CaptureTest(HomeTest):
             self.copy_text(text)
             self.wait_for(text)
         self.assertEqual(self.names(), texts)
+
+    def test_the_first_copy_after_start_and_the_last_of_quick_copies_are_stored(self):
+        self.start(with_source=False)
+        first = "copied as soon as the program is in the tray"
+        self.owners.copy(first.encode("utf-8"))
+        self.wait_for(first)
+        # Each copy takes the clipboard as soon as the one before holds it, faster than a
+        # capture can read: copies in between may be passed over, but the last one is always
+        # stored, and nothing is stored twice or out of order.
+        for burst in range(6):
+            texts = [f"quick copy {burst}.{i}" for i in range(8)]
+            for text in texts:
+                self.owners.copy(text.encode("utf-8"))
+            self.wait_for(texts[-1])
+            stored = [n for n in self.names() if n.startswith(f"quick copy {burst}.")]
+            self.assertEqual(stored, [t for t in texts if t in stored])
+        self.assertEqual(self.names()[0], first)
 
     def test_picture_is_one_bitmap_clip(self):
         self.start()
@@ -183,7 +201,7 @@ class CaptureTest(HomeTest):
         self.assertEqual([c[:2] for c in self.clips()],
                          [("Rich bold words", "RTF"), ("after the rich text", "Text")])
 
-    def add_rules(self, rules):
+    def add_rules(self, rules, prompt="0"):
         """RULES rows written before the start, listed in RuleSeq in the given order. Each rule
         is (name, text it looks for, target category id or "" to ignore, patterns, replacements);
         its one condition is "the plain text contains"."""
@@ -191,8 +209,8 @@ class CaptureTest(HomeTest):
             hwe2e.execute(
                 self.db, "INSERT INTO RULES (Name, Field1, Op1, Val1, Field2, Op2, Val2, Logic, "
                 "FolderName, Prompt, PasteWin, RepSrc, RepNew) "
-                "VALUES (?, '0', '0', ?, '-', '-', '', '0', ?, '0', '', ?, ?)",
-                (name, value, target, patterns, replacements))
+                "VALUES (?, '0', '0', ?, '-', '-', '', '0', ?, ?, '', ?, ?)",
+                (name, value, target, prompt, patterns, replacements))
         hwe2e.put_settings(self.db, {"RuleSeq": "\r\n".join(r[0] for r in rules)})
 
     def test_rules_route_ignore_and_rewrite_captured_text(self):
@@ -237,6 +255,43 @@ class CaptureTest(HomeTest):
         self.assertEqual(self.names(), expected)
         payload = self.payload(self.clips()[2][7])[0][0]
         self.assertNotIn(b"secret", payload.lower())
+
+    def test_a_rule_that_asks_for_comments_stores_the_answer_in_the_notes(self):
+        self.db = hwe2e.prepare_store(self.h, BINARY, {"StartMin": "1"})
+        self.add_rules([("ask", "comment me", setting(self.db, "DefCat40"), "", "")], prompt="1")
+        self.p = hwe2e.start_in_tray(self.h, BINARY)
+        self.first_new = query_params(self.db, "SELECT IFNULL(MAX(ROWID), 0) FROM CLIPDATA")[0][0]
+        self.source = TkEntry(self.h.root, SOURCE)
+        self.addCleanup(self.source.close)
+
+        self.copy_text("please comment me")
+
+        def prompts():
+            return xdotool("search", "--all", "--onlyvisible", "--pid", str(self.p.pid),
+                           "--name", "^Hoardwell Comments$")
+
+        self.assertTrue(wait_until(prompts), "the comment prompt did not appear")
+        # The clip is stored before the question; its notes come with the answer.
+        clip = self.wait_for("please comment me")
+        self.assertEqual(clip[6], "")
+        # The prompt comes to the front by itself, or at the latest when the user turns to it.
+        if not wait_until(lambda: active_window() in prompts(), timeout=3):
+            xdotool("windowactivate", prompts()[0])
+        self.assertTrue(wait_until(lambda: active_window() in prompts()),
+                        "the comment prompt could not be brought to the front")
+        xdotool("type", "--delay", "20", "Seen twice")
+        xdotool("key", "Return")
+        xdotool("type", "--delay", "20", "then kept")
+        # Tab leaves the memo for OK, which Space presses.
+        xdotool("key", "Tab", "space")
+        self.assertTrue(
+            wait_until(lambda: self.wait_for("please comment me")[6] == "Seen twice\r\nthen kept"),
+            f"notes are {self.wait_for('please comment me')[6]!r}")
+        self.assertFalse(prompts(), "the prompt stayed open")
+        # A copy that matches no rule asks nothing.
+        self.copy_text("nothing to say about this one")
+        self.assertEqual(self.wait_for("nothing to say about this one")[6], "")
+        self.assertFalse(prompts())
 
     def show_main_window(self):
         """A second start brings the running program's window forward."""
