@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "AtSpiCaret.h"
 #include "X11Display.h"
 
 namespace platform {
@@ -328,6 +329,11 @@ std::vector<WinId> X11Windows::Descendants(WinId id) {
         pushChildren(next);
     }
     return result;
+}
+
+std::optional<QPoint> X11Windows::CaretPosition() {
+    const qint64 pid = ProcessOf(Foreground());
+    return AtSpiCaretPosition(pid > 0 ? std::optional<qint64>(pid) : std::nullopt);
 }
 
 qint64 X11Windows::ProcessOf(WinId id) {

@@ -23,9 +23,9 @@ class X11Windows : public IWindows {
     // X has no thread owning a window nor shared input state: 0, and attaching always works.
     quint64 ThreadOf(WinId) override { return 0; }
     bool AttachInput(quint64, quint64, bool) override { return true; }
-    // No caret position through plain X11 (an accessibility bridge would be needed): nullopt,
-    // which makes callers fall back to the mouse pointer.
-    std::optional<QPoint> CaretPosition() override { return std::nullopt; }
+    // The caret of the focused text of the application in front, read from the accessibility
+    // bus (AT-SPI); nullopt when it exposes none, which makes callers use the mouse pointer.
+    std::optional<QPoint> CaretPosition() override;
     WinId FocusWindow() override;
     // Outer rectangle in root coordinates, the frame included when the manager reports it.
     QRect Rect(WinId w) override;
