@@ -221,8 +221,10 @@ const QStringList& TClipStore::IndexStatements() {
     static const QStringList kIndexes = {
         QStringLiteral("CREATE INDEX IF NOT EXISTS ClipsByCategory ON CLIPDATA (CatID);"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS PayloadsByClip ON BLOBS (ClipID);"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ClipsWithHotkeys ON CLIPDATA (HotkeyChars) "
-                       "WHERE HotkeyChars <> '';"),
+        // The key is the same for every clip it holds, so its entries, and the hotkey query
+        // answered from it, keep the table's order: that order decides which 255 clips count.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ClipsWithHotkeys ON CLIPDATA (HotkeyChars IS "
+                       "NULL) WHERE HotkeyChars <> '';"),
     };
     return kIndexes;
 }
