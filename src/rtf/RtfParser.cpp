@@ -558,7 +558,18 @@ void TParser::AppendBody(QStringView text) {
         return;
     }
     if (!plainOnly_ && !body_.isEmpty() && !(bodyProps_ == st_.chr)) {
+        // A surrogate pair split by a change of format stays one character, in the new
+        // format, as plain text keeps it.
+        const bool pairSplit = body_.back().isHighSurrogate() && text.front().isLowSurrogate();
+        const QChar high = pairSplit ? body_.back() : QChar();
+        if (pairSplit) {
+            body_.chop(1);
+        }
         FlushBody();
+        if (pairSplit) {
+            body_.append(high);
+            bodyProps_ = st_.chr;
+        }
     }
     if (body_.isEmpty()) {
         bodyProps_ = st_.chr;

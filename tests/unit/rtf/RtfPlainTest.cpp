@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTextDocument>
 
 #include "rtf/Rtf.h"
 #include "rtf/RtfPlain.h"
@@ -328,3 +329,26 @@ TEST(RtfPlainScanner, LongRunsCrossingBlockBoundaries) {
 }
 
 }  // namespace
+
+// A surrogate pair split by a change of format is still one character, in the document as in
+// plain text (the document once took the halves as two lone surrogates).
+TEST(RtfPlainScanner, PairSplitByAFormatChangeStaysOneCharacter) {
+    const char* const bodies[] = {
+        "a \\u55357?\\plain\\u56832?.", "a \\u55357?\\b\\u56832?\\b0 .",
+        "a {\\i \\u55357?}\\u56832?.",
+        "a \\u55357?\\b x\\u56832?.",  // not a pair: the halves are apart
+    };
+    const QString expected[] = {
+        QStringLiteral("a \U0001F600."),
+        QStringLiteral("a \U0001F600."),
+        QStringLiteral("a \U0001F600."),
+        QStringLiteral("a \uFFFDx\uFFFD."),
+    };
+    for (size_t i = 0; i < std::size(bodies); ++i) {
+        const QByteArray bytes = Rtf(bodies[i]);
+        QTextDocument doc;
+        rtf::Read(bytes, doc);
+        EXPECT_EQ(doc.toPlainText(), expected[i]) << bodies[i];
+        EXPECT_EQ(rtf::PlainText(bytes), expected[i]) << bodies[i];
+    }
+}
