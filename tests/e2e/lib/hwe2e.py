@@ -6,6 +6,7 @@ import shutil
 import signal
 import sqlite3
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -55,6 +56,7 @@ class Home:
         )
         self.env.pop("QT_QPA_PLATFORM", None)
         self.procs = []
+        self.logs = []
 
     @property
     def data_dir(self):
@@ -70,10 +72,20 @@ class Home:
             f.write(text)
 
     def start(self, binary, *args):
-        p = subprocess.Popen([binary, *args], env=self.env, stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, text=True)
+        # Output goes to a file: a pipe nobody reads would stall a program that writes much.
+        log = os.path.join(self.root, f"{os.path.basename(binary)}-{len(self.procs)}.log")
+        with open(log, "wb") as out:
+            p = subprocess.Popen([binary, *args], env=self.env, stdout=out,
+                                 stderr=subprocess.STDOUT)
         self.procs.append(p)
+        self.logs.append(log)
         return p
+
+    def print_logs(self):
+        for log in self.logs:
+            with open(log, errors="replace") as f:
+                text = f.read()
+            print(f"--- output of {os.path.basename(log)} ---\n{text}--- end ---", file=sys.stderr)
 
     def run(self, binary, *args, timeout=20):
         return subprocess.run([binary, *args], env=self.env, capture_output=True, text=True,
@@ -88,8 +100,6 @@ class Home:
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
-            if p.stdout:
-                p.stdout.close()
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -129,6 +139,13 @@ class HomeTest(unittest.TestCase):
     def setUp(self):
         self.h = Home()
         self.addCleanup(self.h.close)
+        self.addCleanup(self._print_logs_on_failure)
+
+    def _print_logs_on_failure(self):
+        # What the program printed is the first thing to read when a run on CI fails.
+        outcome = getattr(self, "_outcome", None)
+        if outcome is None or not getattr(outcome, "success", False):
+            self.h.print_logs()
 
 
 # ---- Stores, clipboard owners and target windows for the capture and paste tests ----------
