@@ -183,7 +183,9 @@ void TfrmMain::SaveTreeState() {
 // ---- Capture ------------------------------------------------------------------------------
 
 bool TfrmMain::MainWindowInFront() {
-    return isVisible() && QApplication::activeWindow() == this;
+    // Asked of the desktop, not of Qt: Qt keeps a window active for a while after it lost the
+    // focus, and a copy made in the window just activated would be taken for our own.
+    return isVisible() && platform_.Windows().Foreground() == winId();
 }
 
 QString TfrmMain::DefaultCategoryId() {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QTabBar>
+#include <QTest>
 
 #include "platform/fake/FakePlatform.h"
 #include "store/Clips.h"
@@ -230,6 +231,23 @@ TEST_F(MainMenusTest, HidingToTheTrayAndTheTrayMenusFirstItem) {
     Cmd(*w, "mnuHide")->trigger();
     EXPECT_FALSE(w->HiddenToTray());
     EXPECT_TRUE(w->isMinimized() || w->windowState().testFlag(Qt::WindowMinimized));
+}
+
+// Qt still calls the window active for a moment after the desktop moved the focus on (as
+// right after MagicPaste); a copy made in the other window then must not count as our own.
+TEST_F(MainMenusTest, TheMainWindowIsInFrontOnlyWhenTheDesktopSaysSo) {
+    auto w = Start();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    const auto self = platform::WinId(w->winId());
+
+    platform.windows.foreground = self + 1;
+    EXPECT_FALSE(w->MainWindowInFront());
+    platform.windows.foreground = self;
+    EXPECT_TRUE(w->MainWindowInFront());
+    w->hide();
+    EXPECT_FALSE(w->MainWindowInFront());
 }
 
 TEST_F(MainMenusTest, HotkeyItemsOnlyListsJustTheClipsWithAHotkey) {
