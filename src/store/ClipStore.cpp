@@ -378,6 +378,15 @@ int TClipStore::ColumnIndex(const TQueryCursor& cursor, const QString& name) {
     return -1;
 }
 
+QString TClipStore::ParameterMarks(qsizetype n) {
+    QString marks;
+    marks.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i) {
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    }
+    return marks;
+}
+
 qint64 TClipStore::LastInsertRowId(TConnection connection) {
     if (!db_) {
         return 0;

@@ -109,6 +109,8 @@ class TClipStore {
     TQueryCursor Query(const QString& sql, const TParams& params = {},
                        TConnection connection = TConnection::Statement);
     static int ColumnIndex(const TQueryCursor& cursor, const QString& name);
+    // "?,?,...,?": the marks of an IN list of `n` values.
+    static QString ParameterMarks(qsizetype n);
     qint64 LastInsertRowId(TConnection connection);
     TBlobWriter OpenBlobWriter(const QString& table, const QString& column, qint64 rowid);
 

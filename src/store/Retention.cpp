@@ -25,12 +25,10 @@ void DeleteClips(TClipStore& store, const std::vector<qint64>& clipIds) {
     for (size_t first = 0; first < clipIds.size(); first += kDeleteChunk) {
         size_t last = std::min(clipIds.size(), first + size_t(kDeleteChunk));
         TParams params;
-        QStringList marks;
         for (size_t i = first; i < last; ++i) {
             params.emplace_back(clipIds[i]);
-            marks << QStringLiteral("?");
         }
-        QString list = marks.join(QLatin1Char(','));
+        const QString list = TClipStore::ParameterMarks(qsizetype(params.size()));
         store.Execute(QStringLiteral("DELETE FROM BLOBS WHERE ClipID IN (%1)").arg(list), params);
         store.Execute(QStringLiteral("DELETE FROM CLIPDATA WHERE ROWID IN (%1)").arg(list), params);
     }

@@ -44,15 +44,6 @@ constexpr int kSortBatch = 500;
 // Categories from this size on are read for a sort on two threads.
 constexpr size_t kSplitRows = 20000;
 
-// "?,?,...,?" for `n` values.
-QString Placeholders(int n) {
-    QString marks;
-    marks.reserve(n * 2);
-    for (int i = 0; i < n; ++i) {
-        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-    }
-    return marks;
-}
 const QString kCategoryName = QStringLiteral("SELECT CatName FROM CATEGORIES WHERE ROWID = ?");
 
 const int kInitialWidths[TClipListModel::kColumnCount] = {200, 50, 75, 150, 50, 150, 50, 0};
@@ -386,7 +377,7 @@ void TClipListModel::Fetch(int row) const {
     try {
         TQueryCursor c = store_->Query(QStringLiteral("SELECT ") + kRowColumns +
                                            QStringLiteral(" FROM CLIPDATA WHERE ROWID IN (") +
-                                           Placeholders(int(ids.size())) + QStringLiteral(")"),
+                                           TClipStore::ParameterMarks(qsizetype(ids.size())) + QStringLiteral(")"),
                                        ids);
         while (c.Step()) {
             TClipRow r;
@@ -485,7 +476,7 @@ std::vector<QString> TClipListModel::ColumnTexts(int column) const {
             auto run = [&] {
                 TQueryCursor c =
                     store_->Query(select + QStringLiteral("ROWID IN (") +
-                                      Placeholders(int(batch.size())) + QStringLiteral(")"),
+                                      TClipStore::ParameterMarks(qsizetype(batch.size())) + QStringLiteral(")"),
                                   batch);
                 while (c.Step()) {
                     take(c);
