@@ -143,8 +143,9 @@ class HomeTest(unittest.TestCase):
 
     def _print_logs_on_failure(self):
         # What the program printed is the first thing to read when a run on CI fails.
-        outcome = getattr(self, "_outcome", None)
-        if outcome is None or not getattr(outcome, "success", False):
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        failed = getattr(result, "failures", []) + getattr(result, "errors", [])
+        if result is None or any(test is self for test, _ in failed):
             self.h.print_logs()
 
 
