@@ -21,6 +21,9 @@ namespace {
 constexpr uint32_t kIconicState = 3;  // ICCCM WM_STATE
 constexpr uint32_t kSourcePager = 2;  // EWMH source indication
 constexpr int kActivationWaitMs = 500;
+// After the focus moved, the application needs a moment to take it in: a toolkit drops keys
+// that arrive before it has handled its FocusIn (seen with Tk under load).
+constexpr int kFocusSettleMs = 50;
 
 xcb_window_t Window(WinId w) {
     return w > 0xFFFFFFFFu ? xcb_window_t(XCB_WINDOW_NONE) : xcb_window_t(w);
@@ -41,6 +44,25 @@ std::vector<xcb_window_t> Children(xcb_connection_t* c, xcb_window_t w, xcb_wind
         *parent = reply->parent;
     std::free(reply);
     return children;  // bottom of the stack first
+}
+
+// The server's input focus is on `w` or on a window inside it.
+bool FocusWithin(xcb_connection_t* c, xcb_window_t w) {
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (reply == nullptr)
+        return false;
+    xcb_window_t at = reply->focus;
+    std::free(reply);
+    const xcb_window_t root = Root(c);
+    for (int depth = 0; depth < 64 && at > XCB_INPUT_FOCUS_POINTER_ROOT && at != root; ++depth) {
+        if (at == w)
+            return true;
+        xcb_window_t parent = XCB_WINDOW_NONE;
+        Children(c, at, &parent);
+        at = parent;
+    }
+    return false;
 }
 
 bool IsManaged(xcb_connection_t* c, xcb_window_t w) {
@@ -103,6 +125,7 @@ bool X11Windows::SetForeground(WinId id) {
     const xcb_window_t w = Window(id);
     if (c == nullptr || !Exists(c, w))
         return false;
+    const bool wasInFront = Foreground() == id;
     if (WmSupports(c, "_NET_ACTIVE_WINDOW")) {
         SendActivation(c, w);
     } else {
@@ -116,6 +139,12 @@ bool X11Windows::SetForeground(WinId id) {
         if (deadline.hasExpired())
             return false;
         QThread::msleep(5);
+    }
+    if (!wasInFront) {
+        // A manager may name the active window before the server's focus has moved there.
+        while (!FocusWithin(c, w) && !deadline.hasExpired())
+            QThread::msleep(5);
+        QThread::msleep(kFocusSettleMs);
     }
     return true;
 }
