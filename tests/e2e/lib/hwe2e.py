@@ -142,10 +142,12 @@ class HomeTest(unittest.TestCase):
         self.addCleanup(self._print_logs_on_failure)
 
     def _print_logs_on_failure(self):
-        # What the program printed is the first thing to read when a run on CI fails.
+        # What the program printed is the first thing to read when a run on CI fails;
+        # HWE2E_PRINT_LOGS=1 prints it for passing tests too.
         result = getattr(getattr(self, "_outcome", None), "result", None)
         failed = getattr(result, "failures", []) + getattr(result, "errors", [])
-        if result is None or any(test is self for test, _ in failed):
+        always = os.environ.get("HWE2E_PRINT_LOGS") == "1"
+        if always or result is None or any(test is self for test, _ in failed):
             self.h.print_logs()
 
 
