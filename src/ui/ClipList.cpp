@@ -377,7 +377,8 @@ void TClipListModel::Fetch(int row) const {
     try {
         TQueryCursor c = store_->Query(QStringLiteral("SELECT ") + kRowColumns +
                                            QStringLiteral(" FROM CLIPDATA WHERE ROWID IN (") +
-                                           TClipStore::ParameterMarks(qsizetype(ids.size())) + QStringLiteral(")"),
+                                           TClipStore::ParameterMarks(qsizetype(ids.size())) +
+                                           QStringLiteral(")"),
                                        ids);
         while (c.Step()) {
             TClipRow r;
@@ -474,10 +475,10 @@ std::vector<QString> TClipListModel::ColumnTexts(int column) const {
             // Rows from elsewhere (search results, clips moved in since): by id.
             TParams batch;
             auto run = [&] {
-                TQueryCursor c =
-                    store_->Query(select + QStringLiteral("ROWID IN (") +
-                                      TClipStore::ParameterMarks(qsizetype(batch.size())) + QStringLiteral(")"),
-                                  batch);
+                TQueryCursor c = store_->Query(
+                    select + QStringLiteral("ROWID IN (") +
+                        TClipStore::ParameterMarks(qsizetype(batch.size())) + QStringLiteral(")"),
+                    batch);
                 while (c.Step()) {
                     take(c);
                 }
