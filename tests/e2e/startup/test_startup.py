@@ -217,20 +217,54 @@ class EndingTest(HomeTest):
         self.assertTrue(win, "the main window did not appear")
         return p, win[0]
 
-    def test_termination_signals_run_the_closing_sequence(self):
-        prepare_store(self.h, BINARY, {"Backup": "1", "NumBaks": "5"})
-        for round, sig in enumerate((signal.SIGTERM, signal.SIGHUP, signal.SIGINT)):
-            with self.subTest(signal=sig.name):
+    def type_into_viewer(self, win, pane, word):
+        """Types `word` at the end of the shown clip's editor or of its comments, and leaves the
+        focus there: nothing has written it back yet."""
+        xdotool("windowactivate", "--sync", win)
+        if pane == "comments":
+            xdotool("key", "ctrl+t")
+        xdotool("mousemove", "--window", win, "400", "380")
+        xdotool("click", "1")
+        xdotool("key", "ctrl+End")
+        xdotool("type", "--delay", "20", " " + word)
+        time.sleep(0.3)
+
+    def assert_written_back(self, pane, word):
+        db = db_path(self.h)
+        if pane == "comments":
+            notes = [n or "" for (n,) in query(db, "SELECT Notes FROM CLIPDATA")]
+            self.assertTrue(any(word in n for n in notes), f"comments not written back: {notes}")
+        else:
+            payloads = [bytes(item) for (item,) in query(db, "SELECT ITEM FROM BLOBS")]
+            self.assertTrue(any(word.encode() in item for item in payloads),
+                            "the editor was not written back")
+
+    def test_every_ending_writes_back_saves_the_layout_and_backs_up(self):
+        prepare_store(self.h, BINARY, {"Backup": "1", "NumBaks": "9"})
+        endings = [(signal.SIGTERM, "editor"), (signal.SIGHUP, "comments"),
+                   (signal.SIGINT, "editor"), ("menu Exit", "editor"),
+                   ("menu Exit", "comments")]
+        for round, (ending, pane) in enumerate(endings):
+            name = ending if isinstance(ending, str) else ending.name
+            with self.subTest(ending=name, pane=pane):
+                before = len(backup_files(self.h))
                 p, win = self.start_shown()
                 width = 700 + 10 * round
                 self.assertTrue(resize(win, width), "the window did not take its new size")
-                p.send_signal(sig)
+                word = f"zqword{round}"
+                self.type_into_viewer(win, pane, word)
+                if isinstance(ending, str):
+                    xdotool("key", "alt+f")
+                    xdotool("key", "x")
+                else:
+                    p.send_signal(ending)
                 self.assertTrue(ended(p), "the program did not end")
                 self.assertEqual(p.returncode, 0, "ended by the signal, not by the program")
                 made = backup_files(self.h)
-                self.assertEqual(len(made), round + 1, made)
+                self.assertEqual(len(made), before + 1, made)
                 self.assertTrue(made[-1][1], f"no copy in {made[-1][0]}")
                 self.assertEqual(setting(db_path(self.h), "Width"), str(width))
+                self.assert_written_back(pane, word)
 
     def test_logout_is_not_refused_by_a_window_that_hides_on_close(self):
         program = os.environ.get("HW_SESSION_MANAGER")
@@ -244,6 +278,7 @@ class EndingTest(HomeTest):
         self.assertTrue(wait_until(lambda: "registered" in sm.events),
                         f"the program did not join the session: {sm.events}")
         self.assertTrue(resize(win, 730))
+        self.type_into_viewer(win, "editor", "zqlogout")
         sm.logout()
         self.assertTrue(wait_until(lambda: "save-done 1" in sm.events),
                         f"the save was not answered: {sm.events}")
@@ -253,6 +288,7 @@ class EndingTest(HomeTest):
         self.assertEqual(len(made), 1, made)
         self.assertTrue(made[0][1])
         self.assertEqual(setting(db_path(self.h), "Width"), "730")
+        self.assert_written_back("editor", "zqlogout")
 
 
 class FailedStartTest(HomeTest):
@@ -263,6 +299,8 @@ class FailedStartTest(HomeTest):
                  "start in the tray": {"Height": "tall", "StartMin": "1"}}
         for name, values in cases.items():
             with self.subTest(name):
+                if os.path.exists(db_path(self.h)):
+                    put_settings(db_path(self.h), {"Height": "480", "StartMin": "0"})
                 prepare_store(self.h, BINARY, values)
                 p = self.h.start(BINARY)
                 self.assertTrue(answer_box(p.pid), "the failure was not reported")
@@ -280,7 +318,6 @@ class FailedStartTest(HomeTest):
                 self.assertTrue(on_screen(win[0]), window_geometry(win[0]))
                 p.terminate()
                 self.assertTrue(ended(p))
-                put_settings(db_path(self.h), {"Height": "480", "StartMin": "0"})
 
     def test_a_store_that_cannot_open_is_reported_once_and_the_window_can_be_reached(self):
         os.makedirs(self.h.data_dir)

@@ -230,7 +230,7 @@ TEST(LocalInstance, AMessageBeforeTheHandlerWaitsForIt) {
     QStringList received;
     first.SetMessageHandler([&](const QString& m) { received << m; });
     EXPECT_TRUE(WaitFor([&] { return received.size() == 1; }));
-    EXPECT_EQ(received, QStringList{kActivate});
+    EXPECT_EQ(received.join('|').toStdString(), kActivate.toStdString());
 }
 
 TEST(LocalInstance, ASecondStartKnowsWhenTheFirstCannotBeReached) {
@@ -296,7 +296,7 @@ TEST(LocalInstance, FallbackFolderIsUsedOnlyWhenItIsOursAndPrivate) {
             continue;
         }
         const QString folder = platform::LocalInstance::DefaultFolder();
-        EXPECT_EQ(folder, c.expected);
+        EXPECT_EQ(folder.toStdString(), c.expected.toStdString());
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(folder), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -305,7 +305,7 @@ TEST(LocalInstance, FallbackFolderIsUsedOnlyWhenItIsOursAndPrivate) {
     }
 
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.Path()));
-    EXPECT_EQ(platform::LocalInstance::DefaultFolder(), dir.Path());
+    EXPECT_EQ(platform::LocalInstance::DefaultFolder().toStdString(), dir.Path().toStdString());
 
     auto restore = [](const char* name, const QByteArray& value) {
         value.isNull() ? qunsetenv(name) : qputenv(name, value);
