@@ -294,30 +294,48 @@ class EndingTest(HomeTest):
 class FailedStartTest(HomeTest):
     """A start-up step that fails still leaves a window the user can reach."""
 
-    def test_a_failed_layout_restore_leaves_the_window_reachable(self):
+    def test_a_failed_start_step_leaves_the_window_reachable(self):
         cases = {"normal start": {"Height": "tall"},
-                 "start in the tray": {"Height": "tall", "StartMin": "1"}}
+                 "start in the tray": {"Height": "tall", "StartMin": "1"},
+                 "start in the tray, retention fails": {"StartMin": "1", "Purge": "fails"}}
         for name, values in cases.items():
             with self.subTest(name):
-                if os.path.exists(db_path(self.h)):
-                    put_settings(db_path(self.h), {"Height": "480", "StartMin": "0"})
-                prepare_store(self.h, BINARY, values)
+                db = db_path(self.h)
+                if os.path.exists(db):
+                    put_settings(db, {"Height": "480", "StartMin": "0"})
+                    hwe2e.execute(db, "DROP TRIGGER IF EXISTS KeepClips")
+                values = dict(values)
+                if values.pop("Purge", None):
+                    # a store error in a step after the settings: an old clip that cannot go
+                    prepare_store(self.h, BINARY)
+                    cat = hwe2e.execute(db, "INSERT INTO CATEGORIES (ParentID, CatName, "
+                                            "PurgeOpts) VALUES (0, 'Old', 'D00001')")
+                    hwe2e.execute(db, "INSERT INTO CLIPDATA (CatID, Name, Date, Type) VALUES "
+                                      "(?, 'old', '01/02/2020 10:00:00', 'Text')", (cat,))
+                    hwe2e.execute(db, "CREATE TRIGGER KeepClips BEFORE DELETE ON CLIPDATA "
+                                      "BEGIN SELECT RAISE(ABORT, 'kept'); END")
+                prepare_store(self.h, BINARY, values) if not os.path.exists(db) else \
+                    put_settings(db, values)
                 p = self.h.start(BINARY)
-                self.assertTrue(answer_box(p.pid), "the failure was not reported")
-                self.assertTrue(wait_until(lambda: tray_icon_shown(p.pid)), "no tray icon")
-                if values.get("StartMin") != "1":
+                try:
+                    self.assertTrue(answer_box(p.pid), "the failure was not reported")
+                    self.assertTrue(wait_until(lambda: tray_icon_shown(p.pid)), "no tray icon")
+                    # shown, or in the tray when it was to start there
+                    win = wait_until(lambda: visible_windows(p.pid), timeout=3)
+                    if values.get("StartMin") != "1":
+                        self.assertTrue(win, "no window")
+                    if win:
+                        self.assertTrue(on_screen(win[0]), window_geometry(win[0]))
+                        xdotool("windowminimize", "--sync", win[0])
+                        self.assertTrue(wait_until(lambda: not visible_windows(p.pid)))
+                    # a second start brings it forward, on the screen
+                    self.assertEqual(self.h.run(BINARY).returncode, 0)
                     win = wait_until(lambda: visible_windows(p.pid))
-                    self.assertTrue(win, "no window")
+                    self.assertTrue(win, "the second start did not bring the window back")
                     self.assertTrue(on_screen(win[0]), window_geometry(win[0]))
-                    xdotool("windowminimize", "--sync", win[0])
-                    self.assertTrue(wait_until(lambda: not visible_windows(p.pid)))
-                # a second start brings it forward, on the screen
-                self.assertEqual(self.h.run(BINARY).returncode, 0)
-                win = wait_until(lambda: visible_windows(p.pid))
-                self.assertTrue(win, "the second start did not bring the window back")
-                self.assertTrue(on_screen(win[0]), window_geometry(win[0]))
-                p.terminate()
-                self.assertTrue(ended(p))
+                finally:
+                    p.terminate()
+                    self.assertTrue(ended(p))
 
     def test_a_store_that_cannot_open_is_reported_once_and_the_window_can_be_reached(self):
         os.makedirs(self.h.data_dir)
