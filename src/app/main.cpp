@@ -1,8 +1,10 @@
 // Program entry: one copy per user, the splash window, the main window, the message loop.
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <memory>
 
+#include "EndSignals.h"
 #include "Splash.h"
 #include "platform/x11/X11Platform.h"
 #include "store/Settings.h"
@@ -48,9 +50,19 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<platform::IPlatform> desktop = platform::CreateX11Platform();
     if (!desktop->Instance().Acquire(kInstanceName)) {
-        desktop->Instance().Broadcast(kInstanceName, kActivateMessage);
-        return 0;
+        if (desktop->Instance().Broadcast(kInstanceName, kActivateMessage)) {
+            return 0;
+        }
+        // Started from a menu nobody reads the terminal: say it in a window as well.
+        const QString text = QStringLiteral(
+            "Hoardwell is already running, but it does not answer. Wait a moment and start it "
+            "again, or end the running copy and start Hoardwell anew.");
+        fprintf(stderr, "hoardwell: %s\n", qPrintable(text));
+        QMessageBox::warning(nullptr, QStringLiteral("Hoardwell"), text);
+        return 1;
     }
+    // From here a termination signal ends the program through its closing sequence.
+    TEndSignals endSignals;
     QApplication::setApplicationDisplayName(QStringLiteral("Hoardwell"));
     if (!x11) {
         QMessageBox::warning(nullptr, QStringLiteral("Hoardwell"),
@@ -79,6 +91,7 @@ int main(int argc, char** argv) {
         TfrmMain window(*desktop, options);
         window.FormCreate();
         splash.reset();
+        endSignals.Listen([&window](int) { window.EndProgram(); });
         window.ShowAtStart();
         status = QApplication::exec();
     }

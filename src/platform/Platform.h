@@ -25,8 +25,9 @@ class IInstance {
     virtual ~IInstance() = default;
     // Claims the single-instance name. False when another copy already holds it.
     virtual bool Acquire(const QString& name) = 0;
-    // Sends `message` to the copy holding the name (the second-start broadcast).
-    virtual void Broadcast(const QString& name, const QString& message) = 0;
+    // Sends `message` to the copy holding the name (the second-start broadcast). False when
+    // that copy could not be reached.
+    virtual bool Broadcast(const QString& name, const QString& message) = 0;
     // Called on the UI thread with each message another copy sent.
     virtual void SetMessageHandler(std::function<void(const QString&)> handler) = 0;
     virtual void Release() = 0;

@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
+#include <algorithm>
+#include <utility>
 
 #include "ErrorReport.h"
 #include "MainWindow.h"
@@ -24,6 +26,7 @@ void TfrmMain::FormCreate() {
         dataDir_ = LocateDataDir(platform_.Registry(), platform_.Shell(), options_.rawCommandLine);
         CreateBrowser();
         OpenStore();
+        storeReady_ = true;
         LoadSettings({store_, platform_.Registry(), platform_.Secrets(), browserAvailable_},
                      settings_, *this);
         ApplyListSettings();
@@ -195,20 +198,61 @@ void TfrmMain::ExpandTreeOnStart() {
 }
 
 void TfrmMain::ShowAtStart() {
-    if (!(creationComplete_ && settings_.StartMin == 1)) {
+    // A second start is answered from now on, also after a failed start-up.
+    platform_.Instance().SetMessageHandler([this](const QString& m) { HandleInstanceMessage(m); });
+    startupShown_ = true;
+    const bool trayAvailable = platform_.NotificationArea().Available();
+    if (!creationComplete_) {
+        // Whatever step failed, the window is seen and can be reached again: on screen, with
+        // its tray icon, and no later activation hides it.
+        firstActivationPending_ = false;
+        EnsureOnScreen();
+        if (trayAvailable) {
+            tray_->show();
+        }
         show();
+    } else if (settings_.StartMin == 1) {
+        // Never seen at start: the first activation's work happens without showing the window.
+        if (!Guarded(this, [this] { RestoreLayout(); })) {
+            EnsureOnScreen();
+        }
+        RePosition();
+        firstActivationPending_ = false;
+        if (trayAvailable) {
+            tray_->show();
+        }
+        if (activateRequested_) {
+            show();
+        } else if (trayAvailable) {
+            hiddenToTray_ = true;
+        } else {
+            showMinimized();
+        }
+    } else {
+        show();
+    }
+    if (std::exchange(activateRequested_, false)) {
+        BringForward();
+    }
+}
+
+void TfrmMain::EnsureOnScreen() {
+    const QRect frame = frameGeometry();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(frame)) {
+            return;
+        }
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
         return;
     }
-    // Never seen at start: the first activation's work happens without showing the window.
-    Guarded(this, [this] { RestoreLayout(); });
-    RePosition();
-    firstActivationPending_ = false;
-    if (platform_.NotificationArea().Available()) {
-        hiddenToTray_ = true;
-        tray_->show();
-    } else {
-        showMinimized();
-    }
+    const QRect area = screen->availableGeometry();
+    const int left = savedLeftEdge_ >= area.left() && savedLeftEdge_ < area.right() - 100
+                         ? savedLeftEdge_
+                         : area.left();
+    const int top = std::clamp(y(), area.top(), std::max(area.top(), area.bottom() - 100));
+    move(left, top);
 }
 
 void TfrmMain::FormShow() {
@@ -239,9 +283,20 @@ void TfrmMain::FormActivate() {
 
 void TfrmMain::HandleInstanceMessage(const QString& message) {
     // Only the exact activate message counts; anything else on the socket is ignored.
-    if (message != kActivateMessage || !filterAttached_ || QApplication::closingDown()) {
+    if (message != kActivateMessage || closing_ || QApplication::closingDown()) {
         return;
     }
+    if (!startupShown_) {
+        // Start-up is still running (a message box can let it through): the window is
+        // brought forward once it is shown.
+        activateRequested_ = true;
+        return;
+    }
+    BringForward();
+}
+
+void TfrmMain::BringForward() {
+    EnsureOnScreen();
     if (isMinimized()) {
         showNormal();
     }

@@ -41,6 +41,7 @@ TfrmMain::TfrmMain(platform::IPlatform& platform, TStartupOptions options, QWidg
     BuildWidgets();
     CreateCommandHelpers();
     BuildMenus();
+    RouteSessionEnd();
 }
 
 TfrmMain::~TfrmMain() {

@@ -73,6 +73,11 @@ class TfrmMain : public QMainWindow,
     void ShowAtStart();
     // True once every creation step ran.
     bool CreationComplete() const { return creationComplete_; }
+    // Ends the program from outside the window (a termination signal): the event loop ends,
+    // then the closing sequence runs with its errors written to standard error.
+    void EndProgram();
+    // The session manager's request to save: the editor, the tree state and the layout.
+    void CommitSession();
 
     // State other parts and tests read.
     QString DataDir() const { return dataDir_; }
@@ -206,6 +211,7 @@ class TfrmMain : public QMainWindow,
 
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -272,6 +278,11 @@ class TfrmMain : public QMainWindow,
     void FormActivate();
     void FormCloseQuery();
     void FormClose();
+    bool CloseStep(const std::function<void()>& step);
+    void RouteSessionEnd();
+    void EndOfRun();
+    void BringForward();
+    void EnsureOnScreen();
     void LeaveClipboardWatch();
     void UnregisterAllHotkeys();
 
@@ -297,6 +308,10 @@ class TfrmMain : public QMainWindow,
     bool firstActivationPending_ = false;
     bool closing_ = false;
     bool closed_ = false;
+    bool quietEnding_ = false;
+    bool storeReady_ = false;  // the store opened and has its tables
+    bool startupShown_ = false;
+    bool activateRequested_ = false;  // by a second start before the window was shown
     bool creationComplete_ = false;
     bool browserAvailable_ = false;
     bool filterAttached_ = false;

@@ -7,8 +7,9 @@ bool FakeInstance::Acquire(const QString&) {
     return acquired;
 }
 
-void FakeInstance::Broadcast(const QString& name, const QString& message) {
+bool FakeInstance::Broadcast(const QString& name, const QString& message) {
     broadcasts << name + QLatin1Char('|') + message;
+    return firstAnswers;
 }
 
 void FakeInstance::SetMessageHandler(std::function<void(const QString&)> h) {

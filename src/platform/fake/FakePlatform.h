@@ -13,13 +13,14 @@ namespace platform {
 class FakeInstance : public IInstance {
   public:
     bool Acquire(const QString& name) override;
-    void Broadcast(const QString& name, const QString& message) override;
+    bool Broadcast(const QString& name, const QString& message) override;
     void SetMessageHandler(std::function<void(const QString&)> handler) override;
     void Release() override;
 
     bool alreadyRunning = false;  // what Acquire meets
     bool acquired = false;
     QStringList broadcasts;
+    bool firstAnswers = true;  // what Broadcast meets
     std::function<void(const QString&)> handler;
 };
 

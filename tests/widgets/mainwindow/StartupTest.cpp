@@ -106,6 +106,7 @@ TEST_F(StartupTest, ADataFolderThatCannotBeCreatedIsNamed) {
 
 TEST_F(StartupTest, OnlyTheExactActivateMessageBringsTheWindowBack) {
     auto w = Start();
+    w->ShowAtStart();
     w->hide();
     w->HandleInstanceMessage("Hoardwell_Activate_Message ");
     w->HandleInstanceMessage("hello");
@@ -167,6 +168,22 @@ TEST_F(StartupTest, StartMinimisedNeverShowsTheWindow) {
     EXPECT_FALSE(w->isVisible());
     w->HandleInstanceMessage("Hoardwell_Activate_Message");
     EXPECT_TRUE(w->isVisible());
+}
+
+// A second start during start-up (a message box lets it through) is answered once the window
+// is shown: it comes forward instead of going to the tray.
+TEST_F(StartupTest, AnActivateMessageDuringStartUpIsNotLost) {
+    { auto w = Start(); }
+    {
+        TClipStore store;
+        store.Open(DataDir() + "/hoardwell.db3");
+        store.PutSetting("StartMin", "1");
+    }
+    auto w = Start();
+    w->HandleInstanceMessage("Hoardwell_Activate_Message");
+    w->ShowAtStart();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->HiddenToTray());
 }
 
 TEST_F(StartupTest, RetentionRunsAtStartAndTheBackupAtExitWhenAsked) {
