@@ -13,6 +13,7 @@ void TClipHotkeys::RegisterClipHotkeys(TClipStore& store) {
         entry.Id = hotkeys_.AddAtom(text);
         entry.ClipRowId = rows.ColumnText(2);
         entry.Action = rows.ColumnInt(1);
+        entry.Chars = text;
         const auto keys = hotkeys::HotkeyKeysFor(text, keyboard_);
         if (keys && entry.Id != 0) {
             hotkeys_.Register(entry.Id, keys->modifiers, keys->virtualKey);
@@ -96,6 +97,23 @@ THotkeyDispatch TClipHotkeys::Dispatch(quint16 id) const {
     return {THotkeyTarget::None, {}, 0, true};
 }
 
+bool TClipHotkeys::StillAssigned(TClipStore& store, const THotkeyDispatch& dispatch) const {
+    bool numeric = false;
+    const qint64 rowId = dispatch.clipRowId.toLongLong(&numeric);
+    if (dispatch.target != THotkeyTarget::Clip || !numeric)
+        return false;
+    TQueryCursor row =
+        store.Query(QStringLiteral("SELECT HotKeyChars FROM CLIPDATA WHERE ROWID = ?"), {rowId});
+    if (!row.Step())
+        return false;
+    const QString chars = row.ColumnText(0);
+    for (int i = 0; i < count_; ++i) {
+        if (table_[i].ClipRowId == dispatch.clipRowId)
+            return table_[i].Chars == chars;
+    }
+    return false;
+}
+
 TListHotkeyStep ListHotkeyStep(THotkeyTarget target, int selectedRow, int rowCount) {
     if (selectedRow < 0 || selectedRow >= rowCount)
         return {};
@@ -138,7 +156,8 @@ void DeliverClipHotkey(const THotkeyDispatch& dispatch, IClipHotkeyHost& host,
                        platform::IMessages& messages) {
     if (dispatch.target != THotkeyTarget::Clip)
         return;
-    host.SetSkipNextCapture();
+    // No skip flag here: CopyClip sets it only when it writes, so a clip that is gone never
+    // swallows the user's next real copy.
     bool copied = false;
     {
         TMagicPasteOff magicPasteOff(host);

@@ -16,6 +16,7 @@ struct MyHotKeyInfo {
     quint16 Id = 0;     // atom of the HotkeyChars text
     QString ClipRowId;  // decimal ROWID
     qint32 Action = 0;  // HotkeyAction: 1 paste with Ctrl+V, 2 type the text, else copy only
+    QString Chars;      // the HotkeyChars text, to tell whether the row still carries it
 };
 
 enum class THotkeyTarget { None, PrevClip, NextClip, Picker, Clip };
@@ -60,6 +61,10 @@ class TClipHotkeys {
     void DeleteFixedAtoms();
 
     THotkeyDispatch Dispatch(quint16 id) const;
+    // Whether the clip of a Clip dispatch still exists and still carries the hotkey the table
+    // holds for it. ROWIDs are reused, so a table built before a delete could otherwise deliver
+    // a newer clip that was never given the key.
+    bool StillAssigned(TClipStore& store, const THotkeyDispatch& dispatch) const;
 
     int Count() const { return count_; }
     const MyHotKeyInfo& Entry(int index) const { return table_.at(index); }
@@ -108,11 +113,11 @@ TListHotkeyStep ListHotkeyStep(THotkeyTarget target, int selectedRow, int rowCou
 class IClipHotkeyHost {
   public:
     virtual ~IClipHotkeyHost() = default;
-    virtual void SetSkipNextCapture() = 0;
     virtual bool MagicPaste() const = 0;
     // The state only; the stored setting is not touched.
     virtual void SetMagicPaste(bool on) = 0;
-    // Puts the clip on the clipboard; false when its row no longer exists.
+    // Puts the clip on the clipboard, setting the skip flag just before it writes; false when
+    // nothing was written (the row no longer exists), and the flag is then left alone.
     virtual bool CopyClip(const QString& rowId) = 0;
     // MakeWindowActive on the MagicPaste target (nothing changes with no target).
     virtual void ActivateMagicPasteTarget() = 0;

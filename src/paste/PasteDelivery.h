@@ -50,7 +50,6 @@ class TPasteDelivery : public IClipHotkeyHost {
     TPasteDelivery(TPasteServices services, IPasteHost& host);
 
     // IClipHotkeyHost
-    void SetSkipNextCapture() override { host_.SetSkipNextCapture(); }
     bool MagicPaste() const override { return magicPaste_; }
     void SetMagicPaste(bool on) override { magicPaste_ = on; }
     // Places the clip with ROWID `rowId` on the clipboard and, with MagicPaste on, pastes it

@@ -230,10 +230,10 @@ void TPastePicker::PastePicker() {
 
     const int line = form.lstClips()->currentRow();
     if (result != QDialog::Rejected && line >= 0 && line < int(rows.size())) {
-        s_.delivery.SetSkipNextCapture();
         // The ROWID of the line shown, so that a clip captured while the picker was open does
         // not shift the choice onto another clip; the name guards against a reused ROWID.
         const TPickerRow& chosen = rows[line];
+        // CopyClip sets the skip flag itself, and only when it writes.
         const bool copied =
             StillNamed(s_.store, chosen) && s_.delivery.CopyClip(QString::number(chosen.RowId));
         if (copied && !s_.delivery.MagicPaste()) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "ClipStore.h"
 #include "MessageBox.h"
@@ -26,6 +27,19 @@ QLineEdit* NewCountBox(const QString& name, QWidget* parent) {
     box->setMaxLength(kPurgeCountDigits);
     box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 8 + 12);
     return box;
+}
+
+// A count of 0 empties the category at the next start: 0 clips kept, or nothing older than
+// today's midnight. Rules read from older files keep working; they are only not written here.
+const QString kZeroLatest = QStringLiteral(
+    "Keeping the latest 0 clips would delete every clip of this category at the next start.\r\n"
+    "Enter 1 or more clips, or choose \"Never purge.\"");
+const QString kZeroDays = QStringLiteral(
+    "Deleting items older than 0 days would delete every clip of this category from before "
+    "today at the next start.\r\nEnter 1 or more days, or choose \"Never purge.\"");
+
+bool IsZeroCount(const QLineEdit* box) {
+    return PadPurgeCount(box->text()).toInt() == 0;
 }
 
 }  // namespace
@@ -167,6 +181,15 @@ QString TfrmCatProps::RuleText() const {
 void TfrmCatProps::btnOKClick() {
     if (!btnOK->isEnabled()) {
         return;
+    }
+    for (auto [check, box, message] : {std::tuple{chkLatest, txtLatest, &kZeroLatest},
+                                       std::tuple{chkDays, txtDays, &kZeroDays}}) {
+        if (check->isChecked() && IsZeroCount(box)) {
+            hwui::Error(this, *message);
+            box->setFocus();
+            box->selectAll();
+            return;
+        }
     }
     try {
         SetPurgeOptions(store_, categoryId_, RuleText());

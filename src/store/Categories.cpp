@@ -119,6 +119,25 @@ void DeleteClipsOfCategory(TClipStore& store, qint64 categoryId) {
     store.Execute(QStringLiteral("DELETE FROM CLIPDATA WHERE CatID = ?"), {categoryId});
 }
 
+qint64 CountClipsInCategories(TClipStore& store, const QList<qint64>& categoryIds) {
+    qint64 total = 0;
+    for (qint64 id : categoryIds) {
+        total += CountClipsInCategory(store, id);
+    }
+    return total;
+}
+
+void DeleteCategories(TClipStore& store, const QList<qint64>& categoryIds) {
+    // Every clip goes before any row: a failure half-way leaves categories that still exist,
+    // some of them emptied, never clips whose category is gone.
+    for (qint64 id : categoryIds) {
+        DeleteClipsOfCategory(store, id);
+    }
+    for (qint64 id : categoryIds) {
+        store.Execute(QStringLiteral("DELETE FROM CATEGORIES WHERE ROWID = ?"), {id});
+    }
+}
+
 TTreeNode RebuildCategoryTree(TClipStore& store, TCategoryIds& ids) {
     if (!ids.trashId) {
         // A Trash row whose setting was lost is taken back rather than seeded a second time.

@@ -3,6 +3,7 @@
 // rebuild of the tree from the table (which also seeds the first categories).
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -45,6 +46,13 @@ void SetCategoryParent(TClipStore& store, qint64 id, qint64 parentId);
 qint64 CountClipsInCategory(TClipStore& store, qint64 categoryId);
 // Deletes the category's clips with their payload rows (payloads first).
 void DeleteClipsOfCategory(TClipStore& store, qint64 categoryId);
+
+// The clips of all these categories together.
+qint64 CountClipsInCategories(TClipStore& store, const QList<qint64>& categoryIds);
+// Deletes a category together with the categories below it: the clips of each with their
+// payload rows, then the CATEGORIES rows, so that no clip of theirs is left where search, the
+// picker or a hotkey would still find it, and no rule can file a new clip into them.
+void DeleteCategories(TClipStore& store, const QList<qint64>& categoryIds);
 
 // The ids the tree works with; a rebuild may change both and store them in the settings.
 struct TCategoryIds {

@@ -29,9 +29,6 @@ const QString kDeleteHoldsDefault = QStringLiteral(
     "default before deleting this one.");
 const QString kDeleteHoldsTrash =
     QStringLiteral("This category contains the Trash and cannot be deleted.");
-const QString kDeleteWarning = QStringLiteral(
-    "Warning - All items within this category will be deleted.\r\nAre you sure you want to "
-    "continue?");
 const QString kNotDefault = QStringLiteral("Root or trash category cannot be default category.");
 const QString kLoadingCategory = QStringLiteral("Loading category, please wait ... ");
 const QString kMovingCategory = QStringLiteral("Moving Category ....");
@@ -107,6 +104,21 @@ QList<qint64> ParseClipIds(const QMimeData* mime) {
         }
     }
     return ids;
+}
+
+QString DeleteCategoryWarning(qint64 clips, int subCategories) {
+    const QString items =
+        clips == 1 ? QStringLiteral("1 clip") : QStringLiteral("%1 clips").arg(clips);
+    QString what = QStringLiteral("this category");
+    if (subCategories == 1) {
+        what += QStringLiteral(" and its sub-category");
+    } else if (subCategories > 1) {
+        what += QStringLiteral(" and its %1 sub-categories").arg(subCategories);
+    }
+    return QStringLiteral(
+               "Warning - All items within %1 will be deleted (%2).\r\nAre you sure you want to "
+               "continue?")
+        .arg(what, items);
 }
 
 TCategoryCommandStates CategoryCommandStates(const TCategorySelection& s) {
@@ -264,6 +276,14 @@ bool TCategoryTree::SubtreeHolds(const QTreeWidgetItem* item, std::optional<qint
         }
     }
     return false;
+}
+
+QList<qint64> TCategoryTree::SubtreeTags(const QTreeWidgetItem* item) const {
+    QList<qint64> tags{ItemTag(item)};
+    for (int i = 0; i < item->childCount(); ++i) {
+        tags += SubtreeTags(item->child(i));
+    }
+    return tags;
 }
 
 void TCategoryTree::SelectSilently(QTreeWidgetItem* item) {
@@ -496,22 +516,42 @@ void TCategoryTree::mnuDeleteClick() {
             hwui::Inform(window(), kDeleteHoldsTrash);
             return;
         }
-        // The list may show only part of the category (hotkey clips only): the store decides
-        // whether there is anything to lose.
-        if (host_.ClipCount() > 0 || CountClipsInCategory(store_, tag) > 0) {
-            if (hwui::Ask(window(), hwui::Kind::Warning, kDeleteWarning, hwui::Buttons::YesNo,
-                          hwui::Answer::No) != hwui::Answer::Yes) {
+        // The sub-categories go with the node, so their clips go with its own. The store, not
+        // the list (which may show hotkey clips only), tells whether there is anything to lose.
+        const QList<qint64> doomed = SubtreeTags(node);
+        const qint64 clips = CountClipsInCategories(store_, doomed);
+        if (clips > 0) {
+            if (hwui::Ask(window(), hwui::Kind::Warning,
+                          DeleteCategoryWarning(clips, int(doomed.size()) - 1),
+                          hwui::Buttons::YesNo, hwui::Answer::No) != hwui::Answer::Yes) {
                 return;
             }
         }
-        DeleteClipsOfCategory(store_, tag);
+        DeleteCategories(store_, doomed);
+        QTreeWidgetItem* parent = node->parent();
         {
             TSelectionSilence silence(*this);
             delete node;
             clearSelection();
         }
         host_.ClearClipList();
+        host_.ResetViewer();
         SaveTreeState();
+        host_.ClipsDeleted();
+        // Commands that act on the current category (manual entry, Category Properties) must
+        // never reach the deleted one: the parent takes over, or the default category when the
+        // parent is the root.
+        QTreeWidgetItem* next = parent && !IsRoot(parent) ? parent : nullptr;
+        if (!next && defaultId_) {
+            next = FindNode(*defaultId_);
+        }
+        if (!next) {
+            next = RootNode();
+        }
+        setCurrentItem(next);
+        if (doomed.contains(current_)) {
+            current_ = 0;  // no node could be selected
+        }
     });
 }
 

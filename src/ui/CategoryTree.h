@@ -48,7 +48,12 @@ class ICategoryTreeHost {
     // Clips dragged from the list were dropped on a category: move them and take their rows
     // out of the list.
     virtual void MoveClipsToCategory(const QList<qint64>& clipIds, qint64 categoryId) = 0;
+    // Clips left the store for good; hotkeys of theirs must not stay registered.
+    virtual void ClipsDeleted() = 0;
 };
+
+// The question before a category is deleted with `clips` clips in it and below it.
+QString DeleteCategoryWarning(qint64 clips, int subCategories);
 
 // Drag formats. Clip ids travel as decimal text, one a line.
 inline const QString kClipIdsMimeType = QStringLiteral("application/x-hoardwell-clip-ids");
@@ -162,6 +167,8 @@ class TCategoryTree : public QTreeWidget {
     TIconSource Icons() const;
     TCategoryIcon ProperIcon(const QTreeWidgetItem* item) const;
     bool SubtreeHolds(const QTreeWidgetItem* item, std::optional<qint64> tag) const;
+    // The tags of `item` and of every node below it, `item`'s first.
+    QList<qint64> SubtreeTags(const QTreeWidgetItem* item) const;
     bool AcceptsDrag(const QDropEvent* event) const;
     bool AcceptsDrop(const QDropEvent* event) const;
     void EndDrag();

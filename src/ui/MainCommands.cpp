@@ -123,6 +123,7 @@ void TfrmMain::EmptyTrash1Click() {
     if (!emptied) {
         return;
     }
+    RegisterClipHotkeys();  // the keys of the removed clips are free again
     SetEmptyTrashEnabled(false);
     if (etCategories_->CurrentCategory() == trash) {
         lstDetails_->LoadClipList(trash, mnuHKs_->isChecked());

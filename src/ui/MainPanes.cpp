@@ -102,6 +102,9 @@ void TfrmMain::DeleteSelectedClips() {
         }
     });
     deleting_ = false;
+    if (inTrash) {
+        Guarded(this, [this] { RegisterClipHotkeys(); });  // clips gone for good keep no hotkey
+    }
     lstDetails_->UpdateStatusText();
     if (inTrash && lstDetails_->RowCount() == 0) {
         SetEmptyTrashEnabled(false);

@@ -138,6 +138,11 @@ void TfrmMain::AppMessage(quint16 hotkeyId) {
         } else if (dispatch.target == THotkeyTarget::Picker) {
             picker_.PastePicker();
         } else if (dispatch.target == THotkeyTarget::Clip) {
+            if (!clipHotkeys_.StillAssigned(store_, dispatch)) {
+                // The clip went, or gave up the key, since the table was built.
+                RegisterClipHotkeys();
+                return;
+            }
             DeliverClipHotkey(dispatch, delivery_, clipHotkeys_, sender_, platform_.Clipboard(),
                               platform_.Messages());
         }
@@ -150,7 +155,7 @@ void TfrmMain::ListHotkey(THotkeyTarget target) {
     if (!step.deliver) {
         return;
     }
-    monitor_.SetSkipNextCapture();
+    // CopyClip sets the skip flag when it writes; a row whose clip is gone writes nothing.
     delivery_.CopyClip(QString::number(lstDetails_->Model().Row(row).Id));
     if (step.selectRow != row) {
         lstDetails_->SelectRow(step.selectRow);

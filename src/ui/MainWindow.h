@@ -134,6 +134,7 @@ class TfrmMain : public QMainWindow,
     QList<qint64> SelectedClipIds() const override;
     void MoveClip(qint64 categoryId, qint64 clipId) override;
     void MoveClipsToCategory(const QList<qint64>& clipIds, qint64 categoryId) override;
+    void ClipsDeleted() override { RegisterClipHotkeys(); }
 
     // IClipListHost
     void lstDetailsClick() override;

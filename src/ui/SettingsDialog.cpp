@@ -615,6 +615,23 @@ bool TfrmSettings::Validate() {
             QStringLiteral("Enter the number of days after which clips in the Trash are "
                            "deleted."));
     }
+    // A count of 0 would delete every clip from before today at the next start. A rule stored
+    // that way by an older version is kept as it is on Cancel.
+    if (chkDelDef->isChecked() && PurgeRuleFromOptionsBox(true, txtDefDays->text())->count == 0) {
+        return complain(advanced, txtDefDays,
+                        QStringLiteral("Deleting clips older than 0 days would delete every clip "
+                                       "of the default category from before today at the next "
+                                       "start.\r\nEnter 1 or more days, or uncheck \"Delete "
+                                       "clips in default category\"."));
+    }
+    if (chkDelTrash->isChecked() &&
+        PurgeRuleFromOptionsBox(true, txtTrashDays->text())->count == 0) {
+        return complain(advanced, txtTrashDays,
+                        QStringLiteral("Deleting clips older than 0 days would delete every clip "
+                                       "in the Trash from before today at the next start.\r\n"
+                                       "Enter 1 or more days, or uncheck \"Delete clips from "
+                                       "Trash folder\"."));
+    }
     const QString newDir = QDir::fromNativeSeparators(txtDataLoc->text());
     if (!SameFolder(newDir, context_.dataDir)) {
         QString problem = CheckDataTarget(newDir);

@@ -92,6 +92,20 @@ class PasteTest(HomeTest):
 
         self.assert_nothing_captured_but("copied by the user after the deliveries")
 
+    def test_a_hotkey_whose_clip_is_gone_does_not_swallow_the_next_copy(self):
+        self.prepare([PASTED, NEWEST], [(PASTED, "1P", 1)])
+        # The clip goes while the program runs and its key stays registered, as after a
+        # delete by another process sharing the data folder.
+        gone = self.rowid(PASTED)
+        execute(self.db, "DELETE FROM BLOBS WHERE ClipID=?", (gone,))
+        execute(self.db, "DELETE FROM CLIPDATA WHERE ROWID=?", (gone,))
+        self.clip_count = self.count()
+        self.assertTrue(self.entry.activate())
+        xdotool("key", "ctrl+alt+p")
+        time.sleep(1.0)  # the press is handled by now: nothing to paste
+        self.assertEqual(self.entry.text(), "")
+        self.assert_nothing_captured_but("copied by the user after a dead hotkey")
+
     def show_list_with_magic_paste(self):
         """The program with MagicPaste on, its target the entry, its window in front."""
         self.prepare([PASTED, NEWEST], MagicPaste="1")

@@ -253,7 +253,6 @@ TEST(ListHotkeyStep, MovesTheSelection) {
 // Records what the window does, and whether the picker was registered at each key event.
 class Host : public IClipHotkeyHost {
   public:
-    void SetSkipNextCapture() override { calls << "skip"; }
     bool MagicPaste() const override { return magicPaste; }
     void SetMagicPaste(bool on) override { magicPaste = on; }
     bool CopyClip(const QString& rowId) override {
@@ -319,7 +318,7 @@ const QStringList kReleases = {"up 18", "up 17", "up 16"};
 
 TEST_F(DeliverTest, PasteReleasesModifiersAndThePickerAroundCtrlV) {
     Deliver(1);
-    EXPECT_EQ(host.calls, QStringList({"skip", "copy 42 magic=0", "activate"}));
+    EXPECT_EQ(host.calls, QStringList({"copy 42 magic=0", "activate"}));
     EXPECT_TRUE(host.magicPaste);
     EXPECT_EQ(spy.events, kReleases + QStringList({"down 17", "down 86", "up 86", "up 17"}));
     // Registered while the modifiers are released, free for the whole Ctrl+V.
@@ -331,7 +330,7 @@ TEST_F(DeliverTest, PasteReleasesModifiersAndThePickerAroundCtrlV) {
 
 TEST_F(DeliverTest, TypeSendsTheClipboardText) {
     Deliver(2);
-    EXPECT_EQ(host.calls, QStringList({"skip", "copy 42 magic=0", "activate"}));
+    EXPECT_EQ(host.calls, QStringList({"copy 42 magic=0", "activate"}));
     EXPECT_EQ(spy.events, kReleases + QStringList({"down 16", "down 72", "up 72", "up 16",
                                                    "down 73", "up 73"}));
     EXPECT_FALSE(pickerFree.contains(true));
@@ -341,7 +340,7 @@ TEST_F(DeliverTest, OtherActionsOnlyCopy) {
     for (int action : {0, 3, -1}) {
         host.calls.clear();
         Deliver(action);
-        EXPECT_EQ(host.calls, QStringList({"skip", "copy 42 magic=0"})) << action;
+        EXPECT_EQ(host.calls, QStringList({"copy 42 magic=0"})) << action;
     }
     EXPECT_TRUE(spy.events.isEmpty());
     EXPECT_GE(messages.calls, 3);

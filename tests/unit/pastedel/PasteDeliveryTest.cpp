@@ -99,6 +99,29 @@ TEST_F(CopyClipTest, SkipFlagIsSetBeforeTheWrite) {
     EXPECT_EQ(fake.clipboard.writes, 1);
 }
 
+// A hotkey whose clip was deleted since the table was built: nothing goes out, and the skip
+// flag stays clear so that the user's next real copy is stored.
+TEST_F(CopyClipTest, HotkeyOfADeletedClipLeavesTheSkipFlagClear) {
+    const qint64 kept = AddText(QStringLiteral("kept"));
+    const qint64 gone = AddText(QStringLiteral("gone"));
+    clips.DeleteClipForever(gone);
+    for (int action : {0, 1, 2}) {
+        SCOPED_TRACE(action);
+        host.skip = false;
+        DeliverClipHotkey({THotkeyTarget::Clip, QString::number(gone), action, true}, delivery,
+                          hotkeys, sender, fake.clipboard, fake.messages);
+        EXPECT_FALSE(host.skip);
+        EXPECT_EQ(fake.clipboard.writes, 0);
+    }
+    EXPECT_TRUE(keyboard.events.isEmpty());
+
+    DeliverClipHotkey({THotkeyTarget::Clip, QString::number(kept), 0, true}, delivery, hotkeys,
+                      sender, fake.clipboard, fake.messages);
+    EXPECT_TRUE(host.skip);
+    EXPECT_EQ(host.writesAtSkip, 0);
+    EXPECT_EQ(fake.clipboard.writes, 1);
+}
+
 class MagicPasteTest : public PasteFixture {
   protected:
     void SetUp() override {

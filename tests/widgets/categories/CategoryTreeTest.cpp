@@ -26,8 +26,8 @@ const QString kDeleteDefault = QStringLiteral(
     "This category is currently the default category.\r\nPlease make another category the "
     "default before deleting this one.");
 const QString kDeleteWarning = QStringLiteral(
-    "Warning - All items within this category will be deleted.\r\nAre you sure you want to "
-    "continue?");
+    "Warning - All items within this category and its sub-category will be deleted (2 "
+    "clips).\r\nAre you sure you want to continue?");
 const QString kNotDefault = QStringLiteral("Root or trash category cannot be default category.");
 const QString kCancel = QStringLiteral("<cancel>");
 
@@ -482,12 +482,94 @@ TEST_F(CategoryTreeTest, DeletingACategoryWithClipsAsksFirst) {
     EXPECT_EQ(Count(QStringLiteral("SELECT ClipID FROM BLOBS")), elsewhere);
     EXPECT_EQ(tree->FindNode(3), nullptr);
     EXPECT_EQ(tree->FindNode(4), nullptr);  // the sub-category went with it
-    EXPECT_EQ(tree->SelectedNode(), nullptr);
     EXPECT_EQ(host.clears, 1);
+    EXPECT_EQ(host.clipsDeleted, 1);
     EXPECT_EQ(StoredTree(), Describe(*tree));
-    // The rows stay: a rebuild from the table shows them again.
-    EXPECT_TRUE(CategoryExists(store, 3));
-    EXPECT_TRUE(CategoryExists(store, 4));
+    // The rows go too: no rule files a clip into them, no rebuild shows them again.
+    EXPECT_FALSE(CategoryExists(store, 3));
+    EXPECT_FALSE(CategoryExists(store, 4));
+}
+
+// The clips of the sub-categories are handled as the category's own, whatever its own list
+// shows; afterwards the tree works on a category that exists.
+TEST_F(CategoryTreeTest, DeletingAParentCountsAndDeletesTheClipsOfItsWholeSubtree) {
+    struct Case {
+        const char* what;
+        QList<int> clipsIn;    // category index per clip: 0 the parent, 1 child, 2 grandchild
+        const char* question;  // empty: nothing asked
+    };
+    const Case cases[] = {
+        {"clips below an empty parent",
+         {1, 2, 2},
+         "Warning - All items within this category and its 2 sub-categories will be deleted "
+         "(3 clips).\r\nAre you sure you want to continue?"},
+        {"one clip deep down",
+         {2},
+         "Warning - All items within this category and its 2 sub-categories will be deleted "
+         "(1 clip).\r\nAre you sure you want to continue?"},
+        {"own clips and clips below",
+         {0, 1},
+         "Warning - All items within this category and its 2 sub-categories will be deleted "
+         "(2 clips).\r\nAre you sure you want to continue?"},
+        {"no clips anywhere", {}, ""},
+    };
+    tree->LoadCategories();
+    AddClip(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.Clear();
+        QTreeWidgetItem* outer = NewCategory(tree->RootNode(), QStringLiteral("Outer"));
+        QTreeWidgetItem* parent = NewCategory(outer, QStringLiteral("Parent"));
+        QTreeWidgetItem* child = NewCategory(parent, QStringLiteral("Child"));
+        QTreeWidgetItem* grandchild = NewCategory(child, QStringLiteral("Grandchild"));
+        const qint64 ids[] = {ItemTag(parent), ItemTag(child), ItemTag(grandchild)};
+        const qint64 outerId = ItemTag(outer);
+        for (int i : c.clipsIn) {
+            AddClip(ids[i]);
+        }
+        const qint64 clipsBefore = Count(QStringLiteral("SELECT COUNT(*) FROM CLIPDATA"));
+        tree->setCurrentItem(parent);
+        ASSERT_EQ(tree->CurrentCategory(), ids[0]);
+
+        if (*c.question) {
+            messages.QueueAnswer(hwui::Answer::No);
+            tree->mnuDeleteClick();
+            EXPECT_EQ(messages.Texts(), QStringList({QString::fromUtf8(c.question)}));
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CLIPDATA")), clipsBefore);
+            ASSERT_NE(tree->FindNode(ids[2]), nullptr) << "No keeps everything";
+            messages.QueueAnswer(hwui::Answer::Yes);
+        }
+        tree->mnuDeleteClick();
+        EXPECT_EQ(messages.Shown().size(), *c.question ? 2 : 0);
+
+        for (qint64 id : ids) {
+            EXPECT_EQ(tree->FindNode(id), nullptr) << id;
+            EXPECT_FALSE(CategoryExists(store, id)) << id;
+        }
+        // No clip or payload of the subtree is left; the others stay.
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CLIPDATA")),
+                  clipsBefore - c.clipsIn.size());
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CLIPDATA WHERE CatID NOT IN "
+                                       "(SELECT ROWID FROM CATEGORIES)")),
+                  0);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM BLOBS")),
+                  Count(QStringLiteral("SELECT COUNT(*) FROM CLIPDATA")));
+        // The parent of the deleted category is the current one now.
+        EXPECT_EQ(tree->CurrentCategory(), outerId);
+        EXPECT_EQ(tree->SelectedNode(), outer);
+        EXPECT_EQ(host.loads.last(), outerId);
+    }
+}
+
+TEST_F(CategoryTreeTest, AfterDeletingATopCategoryTheDefaultIsCurrent) {
+    tree->LoadCategories();
+    QTreeWidgetItem* work = NewCategory(tree->RootNode(), QStringLiteral("Work"));
+    tree->setCurrentItem(work);
+    ASSERT_EQ(tree->CurrentCategory(), 3);
+    tree->mnuDeleteClick();
+    EXPECT_EQ(tree->CurrentCategory(), 2);
+    EXPECT_EQ(tree->SelectedNode(), tree->FindNode(2));
+    EXPECT_EQ(host.loads.last(), 2);
 }
 
 TEST_F(CategoryTreeTest, DeletingAnEmptyCategoryAsksNothing) {
@@ -506,7 +588,10 @@ TEST_F(CategoryTreeTest, ClipsTheListDoesNotShowAreStillAskedAbout) {
     AddClip(3);
     host.rows = 0;           // e.g. the list shows hotkey clips only
     tree->mnuDeleteClick();  // no answer queued: the box's No
-    EXPECT_EQ(messages.Texts(), QStringList({kDeleteWarning}));
+    EXPECT_EQ(messages.Texts(),
+              QStringList({QStringLiteral("Warning - All items within this category will be "
+                                          "deleted (1 clip).\r\nAre you sure you want to "
+                                          "continue?")}));
     EXPECT_NE(tree->FindNode(3), nullptr);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CLIPDATA")), 1);
 }

@@ -38,6 +38,7 @@ class FakeTreeHost : public ICategoryTreeHost {
     void MoveClipsToCategory(const QList<qint64>& clipIds, qint64 categoryId) override {
         drops << qMakePair(clipIds, categoryId);
     }
+    void ClipsDeleted() override { ++clipsDeleted; }
 
     // What the tree did.
     QList<qint64> loads;
@@ -50,6 +51,7 @@ class FakeTreeHost : public ICategoryTreeHost {
     int clears = 0;
     int resets = 0;
     int commits = 0;
+    int clipsDeleted = 0;
 
     // What the test sets.
     QHash<int, QString> panels;

@@ -172,6 +172,8 @@ TEST_F(SettingsDialogTest, InvalidNumbersWriteNothing) {
         {"txtImageSize", QStringLiteral("4294967296"), nullptr},
         {"txtDefDays", QString(), "chkDelDef"},  // a rule with no days
         {"txtTrashDays", QString(), "chkDelTrash"},
+        {"txtDefDays", QStringLiteral("0"), "chkDelDef"},  // a rule that empties the category
+        {"txtTrashDays", QStringLiteral("00"), "chkDelTrash"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
@@ -195,6 +197,38 @@ TEST_F(SettingsDialogTest, InvalidNumbersWriteNothing) {
         EXPECT_EQ(Find<QTabWidget>("pageControl")->currentIndex(),
                   QString::fromLatin1(c.box).startsWith(QStringLiteral("txtSize")) ? 1 : 3);
     }
+}
+
+TEST_F(SettingsDialogTest, ZeroDaysAreRefusedWithTheReasonAndAnOldZeroRuleSurvivesCancel) {
+    defRule = {TPurgeKind::KeepLatest, 0};  // as an older version stored it
+    trashRule = {TPurgeKind::OlderThan, 7};
+    Open();
+    EXPECT_EQ(Find<QLineEdit>("txtDefDays")->text(), QStringLiteral("0"));
+    Click("btnOK");
+    EXPECT_EQ(messages.Texts(),
+              QStringList({QStringLiteral(
+                  "Deleting clips older than 0 days would delete every clip of the default "
+                  "category from before today at the next start.\r\nEnter 1 or more days, or "
+                  "uncheck \"Delete clips in default category\".")}));
+    EXPECT_TRUE(dialog->isVisible());
+    Click("btnCancel");
+    EXPECT_EQ(defRule, (TPurgeOptions{TPurgeKind::KeepLatest, 0}));
+
+    messages.Clear();
+    Open();
+    Find<QLineEdit>("txtDefDays")->setText(QStringLiteral("3"));
+    Find<QLineEdit>("txtTrashDays")->setText(QStringLiteral("0"));
+    Click("btnOK");
+    EXPECT_EQ(messages.Texts(),
+              QStringList({QStringLiteral(
+                  "Deleting clips older than 0 days would delete every clip in the Trash from "
+                  "before today at the next start.\r\nEnter 1 or more days, or uncheck "
+                  "\"Delete clips from Trash folder\".")}));
+    Find<QLineEdit>("txtTrashDays")->setText(QStringLiteral("1"));
+    Click("btnOK");
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(defRule, (TPurgeOptions{TPurgeKind::OlderThan, 3}));
+    EXPECT_EQ(trashRule, (TPurgeOptions{TPurgeKind::OlderThan, 1}));
 }
 
 TEST_F(SettingsDialogTest, EmptiedNumberBoxIsStoredEmpty) {

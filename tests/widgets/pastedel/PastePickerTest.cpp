@@ -136,6 +136,7 @@ TEST_F(PastePickerTest, ClipDeletedWhileOpenIsNotPasted) {
     picker.PastePicker();
     EXPECT_EQ(fake.clipboard.writes, 0) << "the newer clip must not take the chosen line's place";
     EXPECT_TRUE(keyboard.events.isEmpty());
+    EXPECT_FALSE(PasteFixture::host.skip) << "nothing written: the next real copy is stored";
 }
 
 TEST_F(PastePickerTest, ClipCapturedWhileOpenDoesNotShiftTheChoice) {

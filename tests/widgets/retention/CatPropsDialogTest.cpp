@@ -182,11 +182,66 @@ TEST_F(CatPropsDialogTest, AnEmptyCountWaitsForANumber) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(Stored(), QStringLiteral("D00045"));
 
-    Retype(txtDays, QStringLiteral("0"));
+    Retype(txtDays, QStringLiteral("7"));
     EXPECT_TRUE(btnOK->isEnabled());
     QTest::keyClick(txtDays, Qt::Key_Return);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(Stored(), QStringLiteral("D00000"));
+    EXPECT_EQ(Stored(), QStringLiteral("D00007"));
+}
+
+// A count of 0 would empty the category at the next start: OK says so and stores nothing.
+TEST_F(CatPropsDialogTest, ACountOfZeroIsRefusedWithTheReason) {
+    const QString zeroLatest = QStringLiteral(
+        "Keeping the latest 0 clips would delete every clip of this category at the next "
+        "start.\r\nEnter 1 or more clips, or choose \"Never purge.\"");
+    const QString zeroDays = QStringLiteral(
+        "Deleting items older than 0 days would delete every clip of this category from before "
+        "today at the next start.\r\nEnter 1 or more days, or choose \"Never purge.\"");
+    struct Case {
+        const char* stored;
+        bool latest;  // else the days box
+        const char* typed;
+        const char* afterwards;  // typed after the refusal, then OK
+        const char* result;
+    };
+    const Case cases[] = {
+        {"N00000", true, "0", "3", "L00003"},
+        {"D00045", true, "000", "1", "L00001"},
+        {"L00250", false, "0", "2", "D00002"},
+        {"L00000", true, "0", "10", "L00010"},  // as an older version stored it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        hwui::TScriptedMessages messages;
+        OpenOn(QString::fromLatin1(c.stored));
+        QCheckBox* check = c.latest ? chkLatest : chkDays;
+        QLineEdit* box = c.latest ? txtLatest : txtDays;
+        if (!check->isChecked()) {
+            check->click();
+        }
+        Retype(box, QString::fromLatin1(c.typed));
+        btnOK->click();
+        EXPECT_EQ(messages.Texts(), QStringList({c.latest ? zeroLatest : zeroDays}));
+        EXPECT_EQ(messages.Shown()[0].kind, hwui::Kind::Error);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(Stored(), QString::fromLatin1(c.stored));
+
+        Retype(box, QString::fromLatin1(c.afterwards));
+        btnOK->click();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(Stored(), QString::fromLatin1(c.result));
+        EXPECT_EQ(messages.Shown().size(), 1);
+    }
+}
+
+// A rule of 0 from an older version is shown as it is and survives Cancel.
+TEST_F(CatPropsDialogTest, AStoredZeroRuleIsShownAndKeptOnCancel) {
+    OpenOn(QStringLiteral("L00000"));
+    EXPECT_EQ(Checked(), QStringLiteral("L"));
+    EXPECT_EQ(txtLatest->text(), QStringLiteral("0"));
+    btnCancel->click();
+    EXPECT_EQ(Stored(), QStringLiteral("L00000"));
 }
 
 TEST_F(CatPropsDialogTest, EditRunsTheDialogOnTheCategoryAndReportsOK) {
