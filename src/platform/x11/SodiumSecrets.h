@@ -2,10 +2,9 @@
 #include <memory>
 
 #include "platform/Platform.h"
+#include "platform/x11/SecretServiceKey.h"
 
 namespace platform {
-
-class SecretServiceKey;
 
 // Secrets sealed with libsodium's secretbox under a per-user key. The key lives in the
 // desktop's Secret Service when one runs, otherwise in a 0600 key file; a key file from before
