@@ -180,13 +180,23 @@ class IRegistry {
 };
 
 // ---- Secret protection ----------------------------------------------------------------
+// A protected or opened secret, or why there is none (then `text` is empty).
+struct TSecretResult {
+    QString text;
+    QString error;  // a sentence for the user; empty on success
+    bool Ok() const { return error.isEmpty(); }
+};
+
 class ISecrets {
   public:
     virtual ~ISecrets() = default;
-    // Protected form of `plain`, marked so that Unprotect can tell it from plain text.
-    virtual QString Protect(const QString& plain) = 0;
-    // A value not in protected form is answered as it is.
-    virtual QString Unprotect(const QString& stored) = 0;
+    // Protected form of `plain`, marked so that Unprotect can tell it from plain text. An empty
+    // `plain` protects to empty. When it cannot be protected the answer is an error, never the
+    // plain text.
+    virtual TSecretResult Protect(const QString& plain) = 0;
+    // A value not in protected form is answered as it is. A protected value that cannot be
+    // opened (its key missing or changed, the value damaged) is an error, not an empty text.
+    virtual TSecretResult Unprotect(const QString& stored) = 0;
 };
 
 // ---- Sound ----------------------------------------------------------------------------

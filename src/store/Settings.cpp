@@ -84,7 +84,10 @@ void LoadSettings(TSettingsServices services, TSettings& s, ISettingsView& view)
     s.email = store.GetSetting(QStringLiteral("email"));
     s.smtpserver = store.GetSetting(QStringLiteral("smtpserver"));
     s.smtpuser = store.GetSetting(QStringLiteral("smtpuser"));
-    s.smtppass = services.secrets.Unprotect(store.GetSetting(QStringLiteral("smtppass")));
+    platform::TSecretResult pass =
+        services.secrets.Unprotect(store.GetSetting(QStringLiteral("smtppass")));
+    s.smtppass = pass.text;
+    s.smtppassError = pass.error;
 
     s.AutoExpand = store.GetSetting(QStringLiteral("AutoExpand")) == QLatin1String("True");
     view.SetAutoExpand(s.AutoExpand);
@@ -134,11 +137,6 @@ void LoadSettings(TSettingsServices services, TSettings& s, ISettingsView& view)
 
     s.livespelling = store.GetSetting(QStringLiteral("livespelling")) != QLatin1String("0");
     view.SetLiveSpelling(s.livespelling);
-}
-
-void StoreSmtpPassword(TClipStore& store, platform::ISecrets& secrets, const QString& plain) {
-    store.PutSetting(QStringLiteral("smtppass"),
-                     plain.isEmpty() ? QString() : secrets.Protect(plain));
 }
 
 QStringList ReadListSetting(TClipStore& store, const QString& name) {

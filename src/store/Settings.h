@@ -50,7 +50,8 @@ struct TSettings {
     QString email;
     QString smtpserver;
     QString smtpuser;
-    QString smtppass;  // unprotected, for use only; never stored or shown in this form
+    QString smtppass;       // unprotected, for use only; never stored or shown in this form
+    QString smtppassError;  // why the saved smtppass cannot be read; empty when it can
     bool AutoExpand = false;
     bool MagicPaste = false;
     bool CaptureOff = false;
@@ -95,9 +96,6 @@ struct TSettingsServices {
 // A stored integer that is not a number throws EConvertError; what was read before stays in
 // `settings`, the rest is skipped.
 void LoadSettings(TSettingsServices services, TSettings& settings, ISettingsView& view);
-
-// Stores smtppass in protected form (an empty password is stored empty).
-void StoreSmtpPassword(TClipStore& store, platform::ISecrets& secrets, const QString& plain);
 
 // Reads a list setting: entries one a line, any line break accepted.
 QStringList ReadListSetting(TClipStore& store, const QString& name);

@@ -267,6 +267,11 @@ void SendClipByEmail(QWidget* owner, const TSettings& settings, const QString& d
         hwui::Inform(owner, kSmtpNotConfigured);
         return;
     }
+    // Logging in with an empty password would only fail later with a vaguer reason.
+    if (!settings.smtpuser.trimmed().isEmpty() && !settings.smtppassError.isEmpty()) {
+        hwui::Error(owner, kSmtpPasswordUnreadable.arg(settings.smtppassError));
+        return;
+    }
     TfrmSMTP dialog(owner, settings, dataDir, std::move(clip));
     hwui::ExecDialog(dialog);
 }

@@ -20,6 +20,10 @@ class TClipStore;
 inline const QString kSmtpNotConfigured = QStringLiteral(
     "You need to set your email address and SMTP server in Settings \n"
     "before you can send email.  Select Tools/Options and then Internet.");
+// %1: why (from the secret protection)
+inline const QString kSmtpPasswordUnreadable = QStringLiteral(
+    "The saved SMTP password cannot be read. %1\n"
+    "Enter the password again under Tools/Options, Internet.");
 inline const QString kAllDone = QStringLiteral("All Done!");
 inline const QString kUnableToConnect = QStringLiteral("Unable to Connect");
 inline const QString kDisconnected = QStringLiteral("Disconnected");

@@ -318,6 +318,7 @@ QWidget* TfrmSettings::BuildInternet() {
     txtSMTPUser = Named(new QLineEdit(page), "txtSMTPUser");
     txtSMTPPass = Named(new QLineEdit(page), "txtSMTPPass");
     txtSMTPPass->setEchoMode(QLineEdit::Password);
+    connect(txtSMTPPass, &QLineEdit::textEdited, this, [this] { passEdited_ = true; });
     btnDelWeb = Named(new QPushButton(QStringLiteral("Delete Web History"), page), "btnDelWeb");
     btnDelEmail =
         Named(new QPushButton(QStringLiteral("Delete Email History"), page), "btnDelEmail");
@@ -452,6 +453,12 @@ void TfrmSettings::FormShow() {
     txtSMTP->setText(s.smtpserver);
     txtSMTPUser->setText(s.smtpuser);
     txtSMTPPass->setText(s.smtppass);
+    passUnreadable_ = !s.smtppassError.isEmpty();
+    passEdited_ = false;
+    txtSMTPPass->setPlaceholderText(passUnreadable_
+                                        ? QStringLiteral("The saved password cannot be read; "
+                                                         "enter it again")
+                                        : QString());
 
     // Advanced
     chkIgnoreText->setChecked(s.IgnoreText == QStringLiteral("1"));
@@ -639,6 +646,21 @@ bool TfrmSettings::Validate() {
             return complain(advanced, DataBrowseBtn, problem);
         }
     }
+    // Protected before anything is written: a password that cannot be kept safe is neither
+    // stored in the clear nor silently dropped.
+    sealedPass_.reset();
+    if (!passUnreadable_ || passEdited_) {
+        platform::TSecretResult sealed = context_.platform.Secrets().Protect(txtSMTPPass->text());
+        if (!sealed.Ok()) {
+            return complain(pageControl->widget(2), txtSMTPPass,
+                            QStringLiteral("The SMTP password cannot be saved safely, so no "
+                                           "settings were saved.\n%1\n\nCorrect this and press "
+                                           "OK again, or empty the password box to save the "
+                                           "other settings without a password.")
+                                .arg(sealed.error));
+        }
+        sealedPass_ = sealed.text;
+    }
     return true;
 }
 
@@ -662,7 +684,9 @@ void TfrmSettings::WriteSettings() {
     put("email", txtEmail->text());
     put("smtpserver", txtSMTP->text());
     put("smtpuser", txtSMTPUser->text());
-    StoreSmtpPassword(store, context_.platform.Secrets(), txtSMTPPass->text());
+    if (sealedPass_) {
+        put("smtppass", *sealedPass_);
+    }
     put("livespelling", chkLiveSpelling->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
     put("StartMin", Flag(chkStartMin->isChecked()));
     put("WinStart", Flag(chkWinStart->isChecked()));

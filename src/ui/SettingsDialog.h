@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The Options dialog: edits the settings on four pages, moves the data folder, clears the
 // browser and e-mail histories and keeps the start-with-the-desktop entry.
 
@@ -88,6 +89,10 @@ class TfrmSettings : public QDialog {
     TPurgeOptions& trashRule_;
     bool dataMoved_ = false;
     bool shown_ = false;
+    // The saved password could not be read: it is kept as it is unless the user types anew.
+    bool passUnreadable_ = false;
+    bool passEdited_ = false;
+    std::optional<QString> sealedPass_;  // what WriteSettings stores; nullopt: leave it
 
     QTabWidget* pageControl;
     // General

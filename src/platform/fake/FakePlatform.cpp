@@ -181,18 +181,24 @@ bool FakeRegistry::DeleteValue(const QString& key, const QString& name) {
 }
 
 // Reversible and visibly not plain text: enough for tests to tell the two apart.
-QString FakeSecrets::Protect(const QString& plain) {
+TSecretResult FakeSecrets::Protect(const QString& plain) {
     if (plain.isEmpty()) {
         return {};
     }
-    return QStringLiteral("fake:") + QString::fromLatin1(plain.toUtf8().toBase64());
+    if (!protectError.isEmpty()) {
+        return {{}, protectError};
+    }
+    return {QStringLiteral("fake:") + QString::fromLatin1(plain.toUtf8().toBase64()), {}};
 }
 
-QString FakeSecrets::Unprotect(const QString& stored) {
+TSecretResult FakeSecrets::Unprotect(const QString& stored) {
     if (!stored.startsWith(QStringLiteral("fake:"))) {
-        return stored;
+        return {stored, {}};
     }
-    return QString::fromUtf8(QByteArray::fromBase64(stored.mid(5).toLatin1()));
+    if (!unprotectError.isEmpty()) {
+        return {{}, unprotectError};
+    }
+    return {QString::fromUtf8(QByteArray::fromBase64(stored.mid(5).toLatin1())), {}};
 }
 
 }  // namespace platform

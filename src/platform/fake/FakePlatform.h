@@ -185,8 +185,12 @@ class FakeRegistry : public IRegistry {
 
 class FakeSecrets : public ISecrets {
   public:
-    QString Protect(const QString& plain) override;
-    QString Unprotect(const QString& stored) override;
+    TSecretResult Protect(const QString& plain) override;
+    TSecretResult Unprotect(const QString& stored) override;
+
+    // Non-empty: protecting a password, or opening a protected value, fails with this text.
+    QString protectError;
+    QString unprotectError;
 };
 
 class FakeSound : public ISound {

@@ -152,14 +152,28 @@ TEST_F(SettingsTest, SplashSettingComesFromTheRegistry) {
     EXPECT_EQ(settings.SplashScreen4, "N");
 }
 
-TEST_F(SettingsTest, SmtpPasswordIsStoredProtectedAndPlainValuesStillRead) {
-    StoreSmtpPassword(store, platform.secrets, "s3cret;'pw");
-    EXPECT_FALSE(store.GetSetting("smtppass").contains("s3cret"));
+TEST_F(SettingsTest, SmtpPasswordIsReadUnprotectedAndPlainValuesStillRead) {
+    store.PutSetting("smtppass", platform.secrets.Protect("s3cret;'pw").text);
     Load();
     EXPECT_EQ(settings.smtppass, "s3cret;'pw");
+    EXPECT_EQ(settings.smtppassError, QString());
     store.PutSetting("smtppass", "legacy-plain");
     Load();
     EXPECT_EQ(settings.smtppass, "legacy-plain");
+}
+
+// A saved password whose key is gone loads as "none" with the reason beside it, so that the
+// parts that need it can say so instead of logging in with an empty password.
+TEST_F(SettingsTest, UnreadableSmtpPasswordCarriesItsReason) {
+    store.PutSetting("smtppass", platform.secrets.Protect("s3cret").text);
+    platform.secrets.unprotectError = QStringLiteral("Its key is missing.");
+    Load();
+    EXPECT_EQ(settings.smtppass, QString());
+    EXPECT_EQ(settings.smtppassError, QStringLiteral("Its key is missing."));
+    platform.secrets.unprotectError.clear();
+    Load();
+    EXPECT_EQ(settings.smtppass, "s3cret");
+    EXPECT_EQ(settings.smtppassError, QString());
 }
 
 TEST(StrToInt, AcceptsDecimalAndRejectsTheRest) {

@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <memory>
 
 #include "platform/fake/FakePlatform.h"
+#include "platform/x11/SodiumSecrets.h"
 #include "store/ClipStore.h"
 #include "store/MessageBox.h"
 #include "store/Settings.h"
@@ -34,6 +36,13 @@ class NullView : public ISettingsView {
 
 using SettingRows = QList<QPair<QString, QString>>;
 
+// The fake desktop, with the secret protection replaceable by a real one.
+class TestPlatform : public platform::FakePlatform {
+  public:
+    platform::ISecrets& Secrets() override { return realSecrets ? *realSecrets : secrets; }
+    platform::ISecrets* realSecrets = nullptr;
+};
+
 class SettingsDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -45,7 +54,7 @@ class SettingsDialogTest : public ::testing::Test {
     void Open() {
         TSettings settings;
         NullView view;
-        LoadSettings({store, fake.registry, fake.secrets, false}, settings, view);
+        LoadSettings({store, fake.registry, fake.Secrets(), false}, settings, view);
         TOptionsContext context{
             .store = store,
             .platform = fake,
@@ -83,7 +92,7 @@ class SettingsDialogTest : public ::testing::Test {
     testsupport::TempDir dir;
     QString dataDir;
     TClipStore store;
-    platform::FakePlatform fake;
+    TestPlatform fake;
     TPurgeOptions defRule;
     TPurgeOptions trashRule;
     std::unique_ptr<TfrmSettings> dialog;
@@ -304,12 +313,82 @@ TEST_F(SettingsDialogTest, PasswordIsMaskedAndStoredProtected) {
     Click("btnOK");
     const QString raw = Setting("smtppass");
     EXPECT_FALSE(raw.contains(QStringLiteral("s3cret")));
-    EXPECT_EQ(fake.secrets.Unprotect(raw), QStringLiteral("s3cret"));
+    EXPECT_EQ(fake.secrets.Unprotect(raw).text, QStringLiteral("s3cret"));
     EXPECT_EQ(fake.registry.values.value(kRegistrySettingsKey + QStringLiteral("|SplashScreen4")),
               QStringLiteral("N"));
 
     Open();  // shown again, unprotected but masked
     EXPECT_EQ(Find<QLineEdit>("txtSMTPPass")->text(), QStringLiteral("s3cret"));
+}
+
+// The key folder cannot be written: OK says so, writes nothing at all (no empty password
+// reported as saved, nothing in the clear) and keeps the dialog and the typed password for
+// another try; an emptied password box then saves the rest.
+TEST_F(SettingsDialogTest, PasswordThatCannotBeProtectedIsReportedAndNothingIsSaved) {
+    testsupport::TempDir keys;
+    QFile blocker(keys.File(QStringLiteral("VORNEX")));  // a file where the key folder goes
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform::SodiumSecrets sodium(keys.File(QStringLiteral("VORNEX/hoardwell.key")), nullptr);
+    fake.realSecrets = &sodium;
+    Open();
+    auto* pass = Find<QLineEdit>("txtSMTPPass");
+    pass->setText(QStringLiteral("s3cret-pw"));
+    Find<QCheckBox>("chkSplash")->setChecked(false);
+    const SettingRows before = AllSettings();
+    Click("btnOK");
+
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(messages.Shown().size(), 1);
+    EXPECT_EQ(messages.Shown()[0].kind, hwui::Kind::Error);
+    const QString text = messages.Shown()[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The SMTP password cannot be saved safely")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("hoardwell.key"))) << text.toStdString();
+    EXPECT_EQ(AllSettings(), before);
+    EXPECT_FALSE(
+        fake.registry.values.contains(kRegistrySettingsKey + QStringLiteral("|SplashScreen4")));
+    EXPECT_EQ(Find<QTabWidget>("pageControl")->currentIndex(), 2);
+    EXPECT_EQ(pass->text(), QStringLiteral("s3cret-pw"));
+    store.Close();
+    for (const char* file : {"hoardwell.db3", "hoardwell.db3-wal"}) {
+        QFile db(dir.File(QLatin1String(file)));
+        if (db.open(QIODevice::ReadOnly)) {
+            EXPECT_FALSE(db.readAll().contains("s3cret-pw")) << file;
+        }
+    }
+    store.Open(dataDir + QStringLiteral("/hoardwell.db3"));
+
+    messages.Clear();
+    pass->clear();
+    Click("btnOK");
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.Shown().isEmpty());
+    EXPECT_EQ(Setting("smtppass"), QString());
+    EXPECT_EQ(fake.registry.values.value(kRegistrySettingsKey + QStringLiteral("|SplashScreen4")),
+              QStringLiteral("N"));
+}
+
+// A saved password that cannot be read (its key is gone for now) is not overwritten by the
+// empty box: it stays as saved until the user types a new one.
+TEST_F(SettingsDialogTest, UnreadablePasswordIsKeptUntilANewOneIsTyped) {
+    const QString saved = fake.secrets.Protect(QStringLiteral("old-pw")).text;
+    store.PutSetting(QStringLiteral("smtppass"), saved);
+    fake.secrets.unprotectError = QStringLiteral("Its key is missing.");
+    Open();
+    auto* pass = Find<QLineEdit>("txtSMTPPass");
+    EXPECT_EQ(pass->text(), QString());
+    EXPECT_TRUE(pass->placeholderText().contains(QStringLiteral("cannot be read")));
+    Click("btnOK");
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(Setting("smtppass"), saved);
+
+    Open();
+    QTest::keyClicks(Find<QLineEdit>("txtSMTPPass"), QStringLiteral("new-pw"));
+    Click("btnOK");
+    fake.secrets.unprotectError.clear();
+    EXPECT_EQ(fake.secrets.Unprotect(Setting("smtppass")).text, QStringLiteral("new-pw"));
 }
 
 TEST_F(SettingsDialogTest, DataLocationMovesDatabase) {

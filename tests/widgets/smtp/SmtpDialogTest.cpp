@@ -136,6 +136,32 @@ TEST(SmtpDialog, RefusedInputIsReportedAndNothingIsSentOrRemembered) {
     }
 }
 
+// A saved password that cannot be read stops a send that needs a login, with the reason;
+// without a login it is not needed.
+TEST(SmtpDialog, UnreadablePasswordIsReportedBeforeLoggingIn) {
+    for (const char* user : {"me", ""}) {
+        testsupport::TempDir dir;
+        TSettings s = Configured();
+        s.smtpuser = QString::fromUtf8(user);
+        s.smtppassError = QStringLiteral("Its key is missing.");
+        hwui::TScriptedMessages messages;
+        hwui::TScriptedDialogs dialogs([](QDialog&) { return int(QDialog::Rejected); });
+        SendClipByEmail(nullptr, s, dir.Path(), TextClip());
+        if (*user) {
+            EXPECT_EQ(dialogs.Runs(), 0);
+            ASSERT_EQ(messages.Shown().size(), 1);
+            EXPECT_EQ(messages.Shown()[0].kind, hwui::Kind::Error);
+            EXPECT_EQ(messages.Shown()[0].text,
+                      QStringLiteral("The saved SMTP password cannot be read. Its key is "
+                                     "missing.\nEnter the password again under Tools/Options, "
+                                     "Internet."));
+        } else {
+            EXPECT_EQ(dialogs.Runs(), 1);
+            EXPECT_TRUE(messages.Shown().isEmpty());
+        }
+    }
+}
+
 TEST(SmtpDialog, NoClipToSend) {
     testsupport::TempDir dir;
     TfrmSMTP dialog(nullptr, Configured(), dir.Path(), [] { return std::nullopt; });
