@@ -212,11 +212,17 @@ TClipViewer::TClipViewer(TClips& clips, TClipList& list, IClipViewerHost& host, 
     connect(EditView, &TEditView::LinkClicked, this,
             [this](const QString& address) { host_.LaunchURL(address); });
     connect(EditView, &QTextEdit::textChanged, this, [this] { reformatBackup_ = false; });
+    // Formatting counts as a change too.
+    connect(EditView->document(), &QTextDocument::contentsChanged, this,
+            [this] { editorChanged_ = true; });
+    connect(memoComments->document(), &QTextDocument::contentsChanged, this,
+            [this] { commentsChanged_ = true; });
     connect(EditView, &QTextEdit::selectionChanged, this, &TClipViewer::EditorSelectionChanged);
     connect(memoComments, &TCommentsMemo::Left, this, &TClipViewer::memoCommentsExit);
     connect(EditBar, &TEditorToolbar::SaveRequested, this, &TClipViewer::EditViewExit);
     connect(EditBar, &TEditorToolbar::FontDialogRequested, this, &TClipViewer::mnuFontClick);
     connect(EditBar, &TEditorToolbar::FullViewRequested, this, [this] { host_.FullPane(); });
+    ForgetLoadedClip();
 }
 
 TClipViewer::~TClipViewer() = default;
@@ -281,9 +287,15 @@ void TClipViewer::ShowSelectedClip() {
         emit CommandStatesChanged({{QStringLiteral("mnuProp"), false}});
         return;
     }
+    // What was typed goes to its own clip before another takes its place; when that write
+    // fails it stays on screen rather than being thrown away.
+    if (!CommitEdits()) {
+        return;
+    }
     const TClipRow clip = list_.Model().Row(row);
     const QByteArray payload = clips_.ReadPayload(clip.Id);
     const bool commentsShown = !memoComments->isHidden();
+    loadedId_ = clip.Id;
     if (!IsPictureType(clip.Type)) {
         textClipLoaded_ = true;
         if (!commentsShown) {
@@ -294,9 +306,12 @@ void TClipViewer::ShowSelectedClip() {
         rtf::Read(payload, *EditView->document());
         EditView->document()->clearUndoRedoStacks();
         EditView->setUpdatesEnabled(true);
+        EditView->setReadOnly(false);
+        editorChanged_ = false;
     } else {
         // The editor no longer holds this clip: leaving it must not write text over a picture.
         textClipLoaded_ = false;
+        EditView->setReadOnly(true);
         // Loaded aside, so that a payload that cannot be read keeps the picture on screen.
         TImageCache loaded;
         const bool ok = cliptype::Is(clip.Type, cliptype::kMetafile) ? loaded.FromEmf(payload)
@@ -325,6 +340,8 @@ void TClipViewer::ShowSelectedClip() {
     if (const auto record = clips_.ReadClip(clip.Id)) {
         memoComments->setPlainText(record->Notes);
     }
+    memoComments->setReadOnly(false);
+    commentsChanged_ = false;
     states.insert(QStringLiteral("mnuProp"), true);
     emit CommandStatesChanged(states);
 }
@@ -355,8 +372,13 @@ void TClipViewer::tc1Change(bool fromTabControl) {
     const int row = list_.SelectedRow();
     bool text = true;
     if (row < 0) {
-        EditView->clear();
-        textClipLoaded_ = false;
+        if (CommitEdits()) {
+            ForgetLoadedClip();
+        }
+    } else if (loadedId_) {
+        // The pane of the clip the viewer holds, which a selection made without showing it
+        // (Select All, a click while the browser was busy) does not change.
+        text = textClipLoaded_;
     } else {
         text = !IsPictureType(list_.Model().Row(row).Type);
     }
@@ -377,34 +399,80 @@ void TClipViewer::ResetViewer() {
     tc1Change(false);
 }
 
-void TClipViewer::EditViewExit() {
-    if (ImageShown()) {
-        return;
+void TClipViewer::ForgetLoadedClip() {
+    loadedId_.reset();
+    textClipLoaded_ = false;
+    EditView->clear();
+    memoComments->clear();
+    // With no clip behind them, whatever was typed here would be lost on leaving.
+    EditView->setReadOnly(true);
+    memoComments->setReadOnly(true);
+    editorChanged_ = false;
+    commentsChanged_ = false;
+}
+
+bool TClipViewer::WriteBackEditor() {
+    if (!loadedId_ || !textClipLoaded_ || !editorChanged_) {
+        return true;
     }
+    const qint64 id = *loadedId_;
+    return Guarded(this, [&] {
+        // A clip deleted meanwhile stays deleted; a picture is never overwritten with text.
+        const std::optional<TClipRecord> clip = clips_.ReadClip(id);
+        if (clip && !IsPictureType(clip->Type)) {
+            const QString type = clips_.ReplacePayload(id, clip->Type, *EditView->document());
+            const int row = list_.Model().RowOfClip(id);
+            if (row >= 0) {
+                list_.SetRowType(row, type);
+            }
+        }
+        editorChanged_ = false;
+    });
+}
+
+bool TClipViewer::WriteBackComments() {
+    if (!loadedId_ || !commentsChanged_) {
+        return true;
+    }
+    const qint64 id = *loadedId_;
+    return Guarded(this, [&] {
+        clips_.SetClipNotes(id, memoComments->toPlainText());
+        commentsChanged_ = false;
+    });
+}
+
+bool TClipViewer::CommitEdits() {
+    const bool editor = WriteBackEditor();
+    const bool comments = WriteBackComments();
+    return editor && comments;
+}
+
+void TClipViewer::EditViewExit() {
     if (EditView->HandShown()) {
         EditView->RestoreCursor();
     }
-    const int row = list_.SelectedRow();
-    if (row >= 0 && textClipLoaded_) {
-        Guarded(this, [&] {
-            const TClipRow& clip = list_.Model().Row(row);
-            const QString type = clips_.ReplacePayload(clip.Id, clip.Type, *EditView->document());
-            list_.SetRowType(row, type);
-        });
-    }
+    WriteBackEditor();
     editorFocus_ = false;
 }
 
 void TClipViewer::memoCommentsExit() {
-    if (const auto id = list_.SelectedClipId()) {
-        Guarded(this, [&] { clips_.SetClipNotes(*id, memoComments->toPlainText()); });
+    WriteBackComments();
+}
+
+void TClipViewer::NotesStored(qint64 clipId, const QString& notes) {
+    if (loadedId_ == clipId) {
+        memoComments->setPlainText(notes);
+        commentsChanged_ = false;
     }
 }
 
 void TClipViewer::Save1Click() {
-    Guarded(this, [this] {
+    // The command promises to save: what the editor holds is written before the top clip
+    // replaces it.
+    const bool committed = CommitEdits();
+    Guarded(this, [this, committed] {
         host_.SaveTreeState();
-        if (list_.RowCount() > 0) {
+        if (committed && list_.RowCount() > 0) {
             list_.SelectRow(0, false);
             ShowSelectedClip();
         }
