@@ -212,11 +212,6 @@ TClipViewer::TClipViewer(TClips& clips, TClipList& list, IClipViewerHost& host, 
     connect(EditView, &TEditView::LinkClicked, this,
             [this](const QString& address) { host_.LaunchURL(address); });
     connect(EditView, &QTextEdit::textChanged, this, [this] { reformatBackup_ = false; });
-    // Formatting counts as a change too.
-    connect(EditView->document(), &QTextDocument::contentsChanged, this,
-            [this] { editorChanged_ = true; });
-    connect(memoComments->document(), &QTextDocument::contentsChanged, this,
-            [this] { commentsChanged_ = true; });
     connect(EditView, &QTextEdit::selectionChanged, this, &TClipViewer::EditorSelectionChanged);
     connect(memoComments, &TCommentsMemo::Left, this, &TClipViewer::memoCommentsExit);
     connect(EditBar, &TEditorToolbar::SaveRequested, this, &TClipViewer::EditViewExit);
@@ -307,7 +302,7 @@ void TClipViewer::ShowSelectedClip() {
         EditView->document()->clearUndoRedoStacks();
         EditView->setUpdatesEnabled(true);
         EditView->setReadOnly(false);
-        editorChanged_ = false;
+        EditView->document()->setModified(false);
     } else {
         // The editor no longer holds this clip: leaving it must not write text over a picture.
         textClipLoaded_ = false;
@@ -341,7 +336,7 @@ void TClipViewer::ShowSelectedClip() {
         memoComments->setPlainText(record->Notes);
     }
     memoComments->setReadOnly(false);
-    commentsChanged_ = false;
+    memoComments->document()->setModified(false);
     states.insert(QStringLiteral("mnuProp"), true);
     emit CommandStatesChanged(states);
 }
@@ -407,12 +402,14 @@ void TClipViewer::ForgetLoadedClip() {
     // With no clip behind them, whatever was typed here would be lost on leaving.
     EditView->setReadOnly(true);
     memoComments->setReadOnly(true);
-    editorChanged_ = false;
-    commentsChanged_ = false;
+    EditView->document()->setModified(false);
+    memoComments->document()->setModified(false);
 }
 
 bool TClipViewer::WriteBackEditor() {
-    if (!loadedId_ || !textClipLoaded_ || !editorChanged_) {
+    // The document's own record of edits: text and formatting count, the colouring of live
+    // spelling does not, and undoing back to the loaded state leaves nothing to write.
+    if (!loadedId_ || !textClipLoaded_ || !EditView->document()->isModified()) {
         return true;
     }
     const qint64 id = *loadedId_;
@@ -426,18 +423,18 @@ bool TClipViewer::WriteBackEditor() {
                 list_.SetRowType(row, type);
             }
         }
-        editorChanged_ = false;
+        EditView->document()->setModified(false);
     });
 }
 
 bool TClipViewer::WriteBackComments() {
-    if (!loadedId_ || !commentsChanged_) {
+    if (!loadedId_ || !memoComments->document()->isModified()) {
         return true;
     }
     const qint64 id = *loadedId_;
     return Guarded(this, [&] {
         clips_.SetClipNotes(id, memoComments->toPlainText());
-        commentsChanged_ = false;
+        memoComments->document()->setModified(false);
     });
 }
 
@@ -462,7 +459,7 @@ void TClipViewer::memoCommentsExit() {
 void TClipViewer::NotesStored(qint64 clipId, const QString& notes) {
     if (loadedId_ == clipId) {
         memoComments->setPlainText(notes);
-        commentsChanged_ = false;
+        memoComments->document()->setModified(false);
     }
 }
 
@@ -584,6 +581,8 @@ void TClipViewer::Undo1Click() {
     if (reformatBackup_) {
         host_.RestoreReformatBackup();
         reformatBackup_ = false;
+        // The text before Reformat is back: it replaces whatever was stored since.
+        EditView->document()->setModified(true);
     } else {
         EditView->undo();
     }

@@ -204,9 +204,6 @@ class TClipViewer : public QWidget {
     bool imagePaneShown_ = false;
     bool textClipLoaded_ = false;
     std::optional<qint64> loadedId_;
-    // Changed since loaded or last written; an untouched clip is never rewritten.
-    bool editorChanged_ = false;
-    bool commentsChanged_ = false;
     bool editorFocus_ = false;
     bool reformatBackup_ = false;
     bool liveSpelling_ = true;

@@ -40,6 +40,15 @@ class ClipViewerTest : public ListViewFixture {
         viewer->lstDetailsClick();
     }
     QString StoredText(qint64 id) { return rtf::PlainText(clips.ReadPayload(id)); }
+    // Replaces all of a pane's text as a user who selects it all and types would.
+    static void Retype(QTextEdit& pane, const QString& text) {
+        pane.selectAll();
+        pane.textCursor().insertText(text);
+    }
+    static void Retype(QPlainTextEdit& pane, const QString& text) {
+        pane.selectAll();
+        pane.textCursor().insertText(text);
+    }
     // Types after the editor's text, as a user who clicked there would.
     void TypeInEditor(const QString& keys) {
         viewer->EditView->moveCursor(QTextCursor::End);
@@ -116,7 +125,7 @@ TEST_F(ClipViewerTest, LeavingTheEditorReplacesThePayload) {
     const qint64 id = AddText(QStringLiteral("before"), category);
     list->LoadClipList(category, false);
     Show(0);
-    viewer->EditView->setPlainText(QStringLiteral("after the edit"));
+    Retype(*viewer->EditView, QStringLiteral("after the edit"));
     viewer->EditViewExit();
     EXPECT_EQ(StoredText(id), QStringLiteral("after the edit"));
     EXPECT_EQ(clips.ReadClip(id)->Size, clips.ReadPayload(id).size());
@@ -135,7 +144,7 @@ TEST_F(ClipViewerTest, DropFilesBecomesTextOnlyWhenALineNoLongerNamesAFile) {
     EXPECT_EQ(clips.ReadClip(id)->Type, cliptype::kDropFiles);
     EXPECT_EQ(ClipIconFor(list->Model().Row(0).Type, {}), kDropFilesIcon);
 
-    viewer->EditView->setPlainText(file + QStringLiteral("\n/no/such/file"));
+    Retype(*viewer->EditView, file + QStringLiteral("\n/no/such/file"));
     viewer->EditViewExit();
     EXPECT_EQ(clips.ReadClip(id)->Type, cliptype::kText);
     EXPECT_EQ(list->Model().Row(0).Type, cliptype::kText);
@@ -173,7 +182,7 @@ TEST_F(ClipViewerTest, CommentsTabStaysWhileMovingAndNotesAreSaved) {
     Show(1);
     EXPECT_EQ(viewer->ActiveTab(), int(TClipViewer::kCommentsTab));
     EXPECT_EQ(viewer->memoComments->toPlainText(), QStringLiteral("note of a"));
-    viewer->memoComments->setPlainText(QStringLiteral("changed"));
+    Retype(*viewer->memoComments, QStringLiteral("changed"));
     viewer->memoCommentsExit();
     EXPECT_EQ(clips.ReadClip(a)->Notes, QStringLiteral("changed"));
     EXPECT_EQ(clips.ReadClip(b)->Notes, QString());
@@ -321,7 +330,8 @@ TEST_F(ClipViewerTest, EditsGoToTheShownClipWhateverTheListSelects) {
 }
 
 TEST_F(ClipViewerTest, AnUntouchedClipIsNeverRewritten) {
-    // Live spelling colours words without changing the text; that is no edit either.
+    // Live spelling colours words without changing the text; that is no edit either, also
+    // when the checker is replaced (as the Options dialog does) and colours the text anew.
     TSpellChecker checker(kDefaultAffPath, kDefaultDicPath, dir.File(kPersonalWordsFile));
     viewer->SetSpellChecker(&checker);
     viewer->SetLiveSpelling(true);
@@ -336,6 +346,10 @@ TEST_F(ClipViewerTest, AnUntouchedClipIsNeverRewritten) {
     };
     const auto before = payloadRows();
     Show(1);
+    QApplication::processEvents();
+    viewer->SetSpellChecker(nullptr);
+    viewer->SetSpellChecker(&checker);
+    QApplication::processEvents();
     viewer->EditViewExit();
     viewer->memoCommentsExit();
     Show(0);
@@ -387,7 +401,7 @@ TEST_F(ClipViewerTest, ReloadingOrEmptyingThePanesKeepsTypedText) {
         list->LoadClipList(cat, false);
         Show(1);
         TypeInEditor(QStringLiteral(" unsaved"));
-        viewer->memoComments->setPlainText(QStringLiteral("unsaved note"));
+        QTest::keyClicks(viewer->memoComments, QStringLiteral("unsaved note"));
         ASSERT_EQ(viewer->ActiveTab(), int(TClipViewer::kClipTab));
         c.replace();
         EXPECT_EQ(StoredText(edited), QStringLiteral("old unsaved"));

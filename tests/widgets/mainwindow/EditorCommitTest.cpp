@@ -173,4 +173,19 @@ TEST_F(EditorCommitTest, ThePropertiesDialogSeesAndKeepsTypedComments) {
     EXPECT_EQ(StoredNotes(clip), "typed note");
 }
 
+// Reformat's undo puts the former text back; that is an edit like any other.
+TEST_F(EditorCommitTest, UndoingAReformatIsWrittenBackToo) {
+    const qint64 clip = AddStoredClip("one  two");
+    w->List().LoadClipList(category, false);
+    ShowRow(w->List().Model().RowOfClip(clip));
+    w->Command("ReformatClip1")->trigger();
+    ASSERT_EQ(w->Viewer().EditView->toPlainText(), "one two");
+    w->CommitEditor();
+    EXPECT_EQ(StoredText(clip), "one two");
+    w->Command("Undo1")->trigger();
+    ASSERT_EQ(w->Viewer().EditView->toPlainText(), "one  two");
+    w->CommitEditor();
+    EXPECT_EQ(StoredText(clip), "one  two");
+}
+
 }  // namespace
