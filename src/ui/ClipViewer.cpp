@@ -456,6 +456,19 @@ void TClipViewer::memoCommentsExit() {
     WriteBackComments();
 }
 
+void TClipViewer::ReloadLoadedClip(qint64 clipId) {
+    if (loadedId_ != clipId || !textClipLoaded_ || !CommitEdits()) {
+        return;
+    }
+    Guarded(this, [&] {
+        const QByteArray payload = clips_.ReadPayload(clipId);
+        EditView->document()->clear();
+        rtf::Read(payload, *EditView->document());
+        EditView->document()->clearUndoRedoStacks();
+        EditView->document()->setModified(false);
+    });
+}
+
 void TClipViewer::NotesStored(qint64 clipId, const QString& notes) {
     if (loadedId_ == clipId) {
         memoComments->setPlainText(notes);

@@ -154,6 +154,8 @@ class TClipViewer : public QWidget {
     void SetReformatBackup(bool on) { reformatBackup_ = on; }
     bool ReformatBackup() const { return reformatBackup_; }
 
+    // The text of `clipId` changed in the store: shown again when it is the loaded clip.
+    void ReloadLoadedClip(qint64 clipId);
     // The properties dialog stored `notes` for a clip: shown when it is the loaded one.
     void NotesStored(qint64 clipId, const QString& notes);
 

@@ -192,6 +192,11 @@ QString TfrmMain::DefaultCategoryId() {
 }
 
 void TfrmMain::ShowAddedClip(const TAddClipResult& result, const QString& categoryId) {
+    if (result.Appended) {
+        // The grown clip may be on screen, whatever the list shows: an edit of its old text
+        // would later be written over the addition.
+        viewer_->ReloadLoadedClip(result.ClipId);
+    }
     if (etCategories_->CurrentCategory() != categoryId.toLongLong()) {
         return;
     }

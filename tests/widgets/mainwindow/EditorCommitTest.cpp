@@ -173,6 +173,33 @@ TEST_F(EditorCommitTest, ThePropertiesDialogSeesAndKeepsTypedComments) {
     EXPECT_EQ(StoredNotes(clip), "typed note");
 }
 
+// In append mode a copy grows the newest clip, which may be the one on screen. Here the list
+// was filled by hand and is not the tree's current category, as with search results.
+TEST_F(EditorCommitTest, AnAppendToTheShownClipIsShownAndKeptByLaterEdits) {
+    const qint64 newest = AddStoredClip("first");
+    w->List().LoadClipList(category, false);
+    ShowRow(w->List().Model().RowOfClip(newest));
+
+    TImageCache images;
+    TClips clips(w->Store(), w->EditCache(), images);
+    clips.SetAppendMode(true);
+    w->EditCache().SetPlainText("second");
+    const TAddClipResult result =
+        clips.AddClip("second", "6", false, {}, category, {}, "Text", "editor");
+    ASSERT_TRUE(result.Appended);
+    ASSERT_EQ(result.ClipId, newest);
+    w->ShowAddedClip(result, QString::number(category));
+    EXPECT_TRUE(w->Viewer().EditView->toPlainText().contains("second"))
+        << w->Viewer().EditView->toPlainText().toStdString();
+
+    w->Viewer().EditView->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w->Viewer().EditView, " third");
+    w->CommitEditor();
+    const QString stored = StoredText(newest);
+    EXPECT_TRUE(stored.startsWith("first")) << stored.toStdString();
+    EXPECT_TRUE(stored.endsWith("second third")) << stored.toStdString();
+}
+
 // Reformat's undo puts the former text back; that is an edit like any other.
 TEST_F(EditorCommitTest, UndoingAReformatIsWrittenBackToo) {
     const qint64 clip = AddStoredClip("one  two");
