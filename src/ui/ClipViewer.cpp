@@ -466,6 +466,11 @@ void TClipViewer::ReloadLoadedClip(qint64 clipId) {
         rtf::Read(payload, *EditView->document());
         EditView->document()->clearUndoRedoStacks();
         EditView->document()->setModified(false);
+        // An append may bring its own comment, which replaces the clip's notes.
+        if (const auto record = clips_.ReadClip(clipId)) {
+            memoComments->setPlainText(record->Notes);
+            memoComments->document()->setModified(false);
+        }
     });
 }
 

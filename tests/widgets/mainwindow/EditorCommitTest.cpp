@@ -185,16 +185,21 @@ TEST_F(EditorCommitTest, AnAppendToTheShownClipIsShownAndKeptByLaterEdits) {
     clips.SetAppendMode(true);
     w->EditCache().SetPlainText("second");
     const TAddClipResult result =
-        clips.AddClip("second", "6", false, {}, category, {}, "Text", "editor");
+        clips.AddClip("second", "6", false, "a rule's note", category, {}, "Text", "editor");
     ASSERT_TRUE(result.Appended);
     ASSERT_EQ(result.ClipId, newest);
     w->ShowAddedClip(result, QString::number(category));
     EXPECT_TRUE(w->Viewer().EditView->toPlainText().contains("second"))
         << w->Viewer().EditView->toPlainText().toStdString();
 
+    EXPECT_EQ(w->Viewer().memoComments->toPlainText(), "a rule's note");
+
     w->Viewer().EditView->moveCursor(QTextCursor::End);
     QTest::keyClicks(w->Viewer().EditView, " third");
+    w->Viewer().memoComments->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w->Viewer().memoComments, ", seen");
     w->CommitEditor();
+    EXPECT_EQ(StoredNotes(newest), "a rule's note, seen");
     const QString stored = StoredText(newest);
     EXPECT_TRUE(stored.startsWith("first")) << stored.toStdString();
     EXPECT_TRUE(stored.endsWith("second third")) << stored.toStdString();
