@@ -217,6 +217,7 @@ TClipViewer::TClipViewer(TClips& clips, TClipList& list, IClipViewerHost& host, 
     connect(EditBar, &TEditorToolbar::SaveRequested, this, &TClipViewer::EditViewExit);
     connect(EditBar, &TEditorToolbar::FontDialogRequested, this, &TClipViewer::mnuFontClick);
     connect(EditBar, &TEditorToolbar::FullViewRequested, this, [this] { host_.FullPane(); });
+    ForgetLoadedClip();
 }
 
 TClipViewer::~TClipViewer() = default;
@@ -281,9 +282,15 @@ void TClipViewer::ShowSelectedClip() {
         emit CommandStatesChanged({{QStringLiteral("mnuProp"), false}});
         return;
     }
+    // What was typed goes to its own clip before another takes its place; when that write
+    // fails it stays on screen rather than being thrown away.
+    if (!CommitEdits()) {
+        return;
+    }
     const TClipRow clip = list_.Model().Row(row);
     const QByteArray payload = clips_.ReadPayload(clip.Id);
     const bool commentsShown = !memoComments->isHidden();
+    loadedId_ = clip.Id;
     if (!IsPictureType(clip.Type)) {
         textClipLoaded_ = true;
         if (!commentsShown) {
@@ -294,9 +301,12 @@ void TClipViewer::ShowSelectedClip() {
         rtf::Read(payload, *EditView->document());
         EditView->document()->clearUndoRedoStacks();
         EditView->setUpdatesEnabled(true);
+        EditView->setReadOnly(false);
+        EditView->document()->setModified(false);
     } else {
         // The editor no longer holds this clip: leaving it must not write text over a picture.
         textClipLoaded_ = false;
+        EditView->setReadOnly(true);
         // Loaded aside, so that a payload that cannot be read keeps the picture on screen.
         TImageCache loaded;
         const bool ok = cliptype::Is(clip.Type, cliptype::kMetafile) ? loaded.FromEmf(payload)
@@ -325,6 +335,8 @@ void TClipViewer::ShowSelectedClip() {
     if (const auto record = clips_.ReadClip(clip.Id)) {
         memoComments->setPlainText(record->Notes);
     }
+    memoComments->setReadOnly(false);
+    memoComments->document()->setModified(false);
     states.insert(QStringLiteral("mnuProp"), true);
     emit CommandStatesChanged(states);
 }
@@ -355,8 +367,13 @@ void TClipViewer::tc1Change(bool fromTabControl) {
     const int row = list_.SelectedRow();
     bool text = true;
     if (row < 0) {
-        EditView->clear();
-        textClipLoaded_ = false;
+        if (CommitEdits()) {
+            ForgetLoadedClip();
+        }
+    } else if (loadedId_) {
+        // The pane of the clip the viewer holds, which a selection made without showing it
+        // (Select All, a click while the browser was busy) does not change.
+        text = textClipLoaded_;
     } else {
         text = !IsPictureType(list_.Model().Row(row).Type);
     }
@@ -377,34 +394,100 @@ void TClipViewer::ResetViewer() {
     tc1Change(false);
 }
 
-void TClipViewer::EditViewExit() {
-    if (ImageShown()) {
-        return;
+void TClipViewer::ForgetLoadedClip() {
+    loadedId_.reset();
+    textClipLoaded_ = false;
+    EditView->clear();
+    memoComments->clear();
+    // With no clip behind them, whatever was typed here would be lost on leaving.
+    EditView->setReadOnly(true);
+    memoComments->setReadOnly(true);
+    EditView->document()->setModified(false);
+    memoComments->document()->setModified(false);
+}
+
+bool TClipViewer::WriteBackEditor() {
+    // The document's own record of edits: text and formatting count, the colouring of live
+    // spelling does not, and undoing back to the loaded state leaves nothing to write.
+    if (!loadedId_ || !textClipLoaded_ || !EditView->document()->isModified()) {
+        return true;
     }
+    const qint64 id = *loadedId_;
+    return Guarded(this, [&] {
+        // A clip deleted meanwhile stays deleted; a picture is never overwritten with text.
+        const std::optional<TClipRecord> clip = clips_.ReadClip(id);
+        if (clip && !IsPictureType(clip->Type)) {
+            const QString type = clips_.ReplacePayload(id, clip->Type, *EditView->document());
+            const int row = list_.Model().RowOfClip(id);
+            if (row >= 0) {
+                list_.SetRowType(row, type);
+            }
+        }
+        EditView->document()->setModified(false);
+    });
+}
+
+bool TClipViewer::WriteBackComments() {
+    if (!loadedId_ || !memoComments->document()->isModified()) {
+        return true;
+    }
+    const qint64 id = *loadedId_;
+    return Guarded(this, [&] {
+        clips_.SetClipNotes(id, memoComments->toPlainText());
+        memoComments->document()->setModified(false);
+    });
+}
+
+bool TClipViewer::CommitEdits() {
+    const bool editor = WriteBackEditor();
+    const bool comments = WriteBackComments();
+    return editor && comments;
+}
+
+void TClipViewer::EditViewExit() {
     if (EditView->HandShown()) {
         EditView->RestoreCursor();
     }
-    const int row = list_.SelectedRow();
-    if (row >= 0 && textClipLoaded_) {
-        Guarded(this, [&] {
-            const TClipRow& clip = list_.Model().Row(row);
-            const QString type = clips_.ReplacePayload(clip.Id, clip.Type, *EditView->document());
-            list_.SetRowType(row, type);
-        });
-    }
+    WriteBackEditor();
     editorFocus_ = false;
 }
 
 void TClipViewer::memoCommentsExit() {
-    if (const auto id = list_.SelectedClipId()) {
-        Guarded(this, [&] { clips_.SetClipNotes(*id, memoComments->toPlainText()); });
+    WriteBackComments();
+}
+
+void TClipViewer::ReloadLoadedClip(qint64 clipId) {
+    if (loadedId_ != clipId || !textClipLoaded_ || !CommitEdits()) {
+        return;
+    }
+    Guarded(this, [&] {
+        const QByteArray payload = clips_.ReadPayload(clipId);
+        EditView->document()->clear();
+        rtf::Read(payload, *EditView->document());
+        EditView->document()->clearUndoRedoStacks();
+        EditView->document()->setModified(false);
+        // An append may bring its own comment, which replaces the clip's notes.
+        if (const auto record = clips_.ReadClip(clipId)) {
+            memoComments->setPlainText(record->Notes);
+            memoComments->document()->setModified(false);
+        }
+    });
+}
+
+void TClipViewer::NotesStored(qint64 clipId, const QString& notes) {
+    if (loadedId_ == clipId) {
+        memoComments->setPlainText(notes);
+        memoComments->document()->setModified(false);
     }
 }
 
 void TClipViewer::Save1Click() {
-    Guarded(this, [this] {
+    // The command promises to save: what the editor holds is written before the top clip
+    // replaces it.
+    const bool committed = CommitEdits();
+    Guarded(this, [this, committed] {
         host_.SaveTreeState();
-        if (list_.RowCount() > 0) {
+        if (committed && list_.RowCount() > 0) {
             list_.SelectRow(0, false);
             ShowSelectedClip();
         }
@@ -516,6 +599,8 @@ void TClipViewer::Undo1Click() {
     if (reformatBackup_) {
         host_.RestoreReformatBackup();
         reformatBackup_ = false;
+        // The text before Reformat is back: it replaces whatever was stored since.
+        EditView->document()->setModified(true);
     } else {
         EditView->undo();
     }

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "store/ImageCache.h"
 #include "ui/BrowserPane.h"
@@ -117,6 +118,9 @@ class TClipViewer : public QWidget {
     void tc1Change(bool fromTabControl);
     void EditViewExit();
     void memoCommentsExit();
+    // Writes what was changed in the editor and the comments back to the clip they were
+    // loaded from. False when a write failed; the changes then stay in the panes.
+    bool CommitEdits();
     void Save1Click();
     void FitImageToPane();
     // View as HTML: the comments or the editor's text as a page on the Web Browser tab.
@@ -150,7 +154,14 @@ class TClipViewer : public QWidget {
     void SetReformatBackup(bool on) { reformatBackup_ = on; }
     bool ReformatBackup() const { return reformatBackup_; }
 
+    // The text of `clipId` changed in the store: shown again when it is the loaded clip.
+    void ReloadLoadedClip(qint64 clipId);
+    // The properties dialog stored `notes` for a clip: shown when it is the loaded one.
+    void NotesStored(qint64 clipId, const QString& notes);
+
     // State.
+    // The clip the panes were filled from; edits go back to it alone.
+    std::optional<qint64> LoadedClipId() const { return loadedId_; }
     bool TextClipLoaded() const { return textClipLoaded_; }
     bool EditorHasFocus() const { return editorFocus_; }
     int ActiveTab() const;
@@ -180,6 +191,10 @@ class TClipViewer : public QWidget {
     void ApplyPicture();
     void LayoutPicture();
     void EditorSelectionChanged();
+    bool WriteBackEditor();
+    bool WriteBackComments();
+    // The panes no longer hold a clip: nothing typed there could be kept.
+    void ForgetLoadedClip();
 
     TClips& clips_;
     TClipList& list_;
@@ -190,6 +205,7 @@ class TClipViewer : public QWidget {
     TImageScale imageScale_ = TImageScale::ActualSize;
     bool imagePaneShown_ = false;
     bool textClipLoaded_ = false;
+    std::optional<qint64> loadedId_;
     bool editorFocus_ = false;
     bool reformatBackup_ = false;
     bool liveSpelling_ = true;

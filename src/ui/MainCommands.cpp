@@ -66,6 +66,8 @@ void TfrmMain::mnuPropClick() {
         return;
     }
     const qint64 id = lstDetails_->Model().Row(row).Id;
+    // The dialog reads and rewrites the notes: typed comments must be in the store first.
+    viewer_->CommitEdits();
     const std::optional<TClipPropertiesSaved> saved =
         TfrmProperties::Execute(store_, id, this, [this] { RegisterClipHotkeys(); });
     if (!saved) {
@@ -76,7 +78,7 @@ void TfrmMain::mnuPropClick() {
         lstDetails_->Model().SetTexts(now, saved->name.trimmed(), saved->window.trimmed(),
                                       saved->url.trimmed(), saved->hotkeyChars);
     }
-    viewer_->memoComments->setPlainText(saved->notes);
+    viewer_->NotesStored(id, saved->notes);
 }
 
 void TfrmMain::mnuHKsClick() {

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QScreen>
 
 #include "ErrorReport.h"
@@ -38,7 +37,7 @@ void TfrmMain::ResetViewer() {
 }
 
 void TfrmMain::CommitEditor() {
-    viewer_->EditViewExit();
+    viewer_->CommitEdits();
 }
 
 void TfrmMain::CreateWelcomeClip(qint64 defaultCategoryId) {
@@ -196,6 +195,11 @@ QString TfrmMain::DefaultCategoryId() {
 }
 
 void TfrmMain::ShowAddedClip(const TAddClipResult& result, const QString& categoryId) {
+    if (result.Appended) {
+        // The grown clip may be on screen, whatever the list shows: an edit of its old text
+        // would later be written over the addition.
+        viewer_->ReloadLoadedClip(result.ClipId);
+    }
     if (etCategories_->CurrentCategory() != categoryId.toLongLong()) {
         return;
     }
@@ -276,23 +280,43 @@ void TfrmMain::HideMainWindow() {
 
 void TfrmMain::NewManualEntry() {
     Guarded(this, [this] {
-        bool ok = false;
-        QString title =
-            QInputDialog::getText(this, QStringLiteral("Hoardwell"),
-                                  QStringLiteral("Please enter a title for your new entry :"),
-                                  QLineEdit::Normal, QStringLiteral("Hoardwell Note"), &ok);
-        if (!ok) {
+        QInputDialog ask(this);
+        ask.setObjectName(QStringLiteral("ManualEntryTitle"));
+        ask.setWindowTitle(QStringLiteral("Hoardwell"));
+        ask.setLabelText(QStringLiteral("Please enter a title for your new entry :"));
+        ask.setInputMode(QInputDialog::TextInput);
+        ask.setTextValue(QStringLiteral("Hoardwell Note"));
+        if (hwui::ExecDialog(ask) != QDialog::Accepted) {
             return;
         }
+        const QString title = ask.textValue();
         editCache_.SetPlainMode(false);
         editCache_.SetDefaultFont(settings_.DefFont, settings_.DefSize);
         editCache_.SetPlainText(
             QStringLiteral("Edit this item. Press the Save button above to save it."));
         lstDetails_->clearSelection();
         lstDetails_->SetLastShownIndex(-1);
-        const qint64 category = etCategories_->CurrentCategory();
-        TAddClipResult result = clips_.AddClip(title, QStringLiteral("0"), false, {}, category, {},
-                                               QStringLiteral("Text"), QStringLiteral("Hoardwell"));
+        const qint64 category = CurrentOrDefaultCategory();
+        // A new entry is always a clip of its own: in append mode the hint would otherwise be
+        // added to the text of the category's newest clip.
+        const bool append = clips_.AppendMode();
+        clips_.SetAppendMode(false);
+        TAddClipResult result;
+        try {
+            result = clips_.AddClip(title, QStringLiteral("0"), false, {}, category, {},
+                                    QStringLiteral("Text"), QStringLiteral("Hoardwell"));
+        } catch (...) {
+            clips_.SetAppendMode(append);
+            throw;
+        }
+        clips_.SetAppendMode(append);
         ShowAddedClip(result, QString::number(category));
+        if (viewer_->LoadedClipId() == result.ClipId) {
+            // Ready for typing over the hint.
+            viewer_->SetActiveTab(TClipViewer::kClipTab);
+            viewer_->tc1Change(false);
+            viewer_->EditView->setFocus(Qt::OtherFocusReason);
+            viewer_->EditView->selectAll();
+        }
     });
 }

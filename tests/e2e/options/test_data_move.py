@@ -67,8 +67,8 @@ class DataMove(HomeTest):
         self.key("alt+t", "o")
         options = wait_until(lambda: windows_named(p.pid, "^Options$"), timeout=15)
         self.assertTrue(options, "the Options dialog did not open")
-        # The editor lost the focus to the dialog and wrote the shown clip back, as it does on
-        # every exit; what is in the store now is what must arrive.
+        # The editor lost the focus to the dialog; an edited clip would be written back now.
+        # What is in the store after that is what must arrive.
         wait_until(lambda: False, timeout=1.0)
         before = snapshot(old_db)
         self.assertEqual(len(before[0]), 4)  # the welcome clip and ours

@@ -15,17 +15,45 @@
 #include "rtf/Rtf.h"
 #include "store/MessageBox.h"
 #include "ui/EditorToolbar.h"
+#include "ui/ErrorReport.h"
 #include "ui/SpellCheck.h"
 
 namespace {
 
+// A page that can be told to be loading.
+class TBusyPane : public IBrowserPane {
+  public:
+    bool busy = false;
+    QWidget* PaneWidget() override { return &page; }
+    bool Busy() const override { return busy; }
+    void CopySelection() override {}
+    void LoadHTMLIntoBrowser(const QString&) override {}
+    QWidget page;
+};
+
 class ClipViewerTest : public ListViewFixture {
   protected:
+    TBusyPane browser;
+
     void Show(int row) {
         list->SelectRow(row);
         viewer->lstDetailsClick();
     }
     QString StoredText(qint64 id) { return rtf::PlainText(clips.ReadPayload(id)); }
+    // Replaces all of a pane's text as a user who selects it all and types would.
+    static void Retype(QTextEdit& pane, const QString& text) {
+        pane.selectAll();
+        pane.textCursor().insertText(text);
+    }
+    static void Retype(QPlainTextEdit& pane, const QString& text) {
+        pane.selectAll();
+        pane.textCursor().insertText(text);
+    }
+    // Types after the editor's text, as a user who clicked there would.
+    void TypeInEditor(const QString& keys) {
+        viewer->EditView->moveCursor(QTextCursor::End);
+        QTest::keyClicks(viewer->EditView, keys);
+    }
 };
 
 TEST_F(ClipViewerTest, ShowsTextRichTextAndPictures) {
@@ -97,7 +125,7 @@ TEST_F(ClipViewerTest, LeavingTheEditorReplacesThePayload) {
     const qint64 id = AddText(QStringLiteral("before"), category);
     list->LoadClipList(category, false);
     Show(0);
-    viewer->EditView->setPlainText(QStringLiteral("after the edit"));
+    Retype(*viewer->EditView, QStringLiteral("after the edit"));
     viewer->EditViewExit();
     EXPECT_EQ(StoredText(id), QStringLiteral("after the edit"));
     EXPECT_EQ(clips.ReadClip(id)->Size, clips.ReadPayload(id).size());
@@ -116,7 +144,7 @@ TEST_F(ClipViewerTest, DropFilesBecomesTextOnlyWhenALineNoLongerNamesAFile) {
     EXPECT_EQ(clips.ReadClip(id)->Type, cliptype::kDropFiles);
     EXPECT_EQ(ClipIconFor(list->Model().Row(0).Type, {}), kDropFilesIcon);
 
-    viewer->EditView->setPlainText(file + QStringLiteral("\n/no/such/file"));
+    Retype(*viewer->EditView, file + QStringLiteral("\n/no/such/file"));
     viewer->EditViewExit();
     EXPECT_EQ(clips.ReadClip(id)->Type, cliptype::kText);
     EXPECT_EQ(list->Model().Row(0).Type, cliptype::kText);
@@ -154,7 +182,7 @@ TEST_F(ClipViewerTest, CommentsTabStaysWhileMovingAndNotesAreSaved) {
     Show(1);
     EXPECT_EQ(viewer->ActiveTab(), int(TClipViewer::kCommentsTab));
     EXPECT_EQ(viewer->memoComments->toPlainText(), QStringLiteral("note of a"));
-    viewer->memoComments->setPlainText(QStringLiteral("changed"));
+    Retype(*viewer->memoComments, QStringLiteral("changed"));
     viewer->memoCommentsExit();
     EXPECT_EQ(clips.ReadClip(a)->Notes, QStringLiteral("changed"));
     EXPECT_EQ(clips.ReadClip(b)->Notes, QString());
@@ -255,16 +283,201 @@ TEST_F(ClipViewerTest, UndoUsesTheReformatBackupUntilTheTextChanges) {
     EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("x"));
 }
 
+// Three clips, the middle one shown, then the list's selection moves without the viewer
+// showing the newly selected clip: leaving the panes writes to the shown clip alone.
+TEST_F(ClipViewerTest, EditsGoToTheShownClipWhateverTheListSelects) {
+    struct TCase {
+        const char* name;
+        std::function<void()> moveSelection;
+    };
+    const TCase cases[] = {
+        {"Select All", [this] { list->SelectAllRows(); }},
+        {"a click ignored while the browser loads",
+         [this] {
+             browser.busy = true;
+             list->SelectRow(0);
+             viewer->lstDetailsClick();
+         }},
+    };
+    viewer->SetBrowserPane(&browser);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        browser.busy = false;
+        const qint64 cat = AddCategory(QString::fromLatin1(c.name));
+        const qint64 oldest = AddText(QStringLiteral("oldest"), cat);
+        const qint64 shown = AddText(QStringLiteral("middle"), cat);
+        const qint64 newest = AddText(QStringLiteral("newest"), cat);
+        list->LoadClipList(cat, false);
+        Show(1);
+        ASSERT_EQ(viewer->LoadedClipId(), shown);
+        const QByteArray oldestBytes = clips.ReadPayload(oldest);
+        const QByteArray newestBytes = clips.ReadPayload(newest);
+
+        TypeInEditor(QStringLiteral(" typed"));
+        QTest::keyClicks(viewer->memoComments, QStringLiteral("my note"));
+        c.moveSelection();
+        ASSERT_NE(list->SelectedClipId(), shown);
+        viewer->EditViewExit();
+        viewer->memoCommentsExit();
+
+        EXPECT_EQ(StoredText(shown), QStringLiteral("middle typed"));
+        EXPECT_EQ(clips.ReadClip(shown)->Notes, QStringLiteral("my note"));
+        EXPECT_EQ(clips.ReadPayload(newest), newestBytes);
+        EXPECT_EQ(clips.ReadPayload(oldest), oldestBytes);
+        EXPECT_EQ(clips.ReadClip(newest)->Notes, QString());
+        EXPECT_EQ(clips.ReadClip(oldest)->Notes, QString());
+    }
+}
+
+TEST_F(ClipViewerTest, AnUntouchedClipIsNeverRewritten) {
+    // Live spelling colours words without changing the text; that is no edit either, also
+    // when the checker is replaced (as the Options dialog does) and colours the text anew.
+    TSpellChecker checker(kDefaultAffPath, kDefaultDicPath, dir.File(kPersonalWordsFile));
+    viewer->SetSpellChecker(&checker);
+    viewer->SetLiveSpelling(true);
+    const qint64 a = AddText(QStringLiteral("recieve this"), category);
+    AddText(QStringLiteral("other"), category);
+    clips.SetClipNotes(a, QStringLiteral("note"));
+    list->LoadClipList(category, false);
+    auto payloadRows = [this] {
+        TQueryCursor c = store.Query(QStringLiteral("SELECT COUNT(*), MAX(ROWID) FROM BLOBS"), {});
+        EXPECT_TRUE(c.Step());
+        return std::pair(c.ColumnInt64(0), c.ColumnInt64(1));
+    };
+    const auto before = payloadRows();
+    Show(1);
+    QApplication::processEvents();
+    viewer->SetSpellChecker(nullptr);
+    viewer->SetSpellChecker(&checker);
+    QApplication::processEvents();
+    viewer->EditViewExit();
+    viewer->memoCommentsExit();
+    Show(0);
+    viewer->Save1Click();
+    viewer->ResetViewer();
+    EXPECT_EQ(payloadRows(), before);
+    EXPECT_EQ(clips.ReadClip(a)->Notes, QStringLiteral("note"));
+
+    // A change of formatting alone is an edit, and is written once.
+    Show(1);
+    QTextCursor all(viewer->EditView->document());
+    all.select(QTextCursor::Document);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    all.mergeCharFormat(bold);
+    viewer->EditViewExit();
+    viewer->EditViewExit();
+    EXPECT_EQ(payloadRows().first, before.first);
+    EXPECT_EQ(payloadRows().second, before.second + 1);
+    QTextDocument stored;
+    rtf::Read(clips.ReadPayload(a), stored);
+    QTextCursor first(&stored);
+    first.setPosition(1);
+    EXPECT_EQ(first.charFormat().fontWeight(), QFont::Bold);
+}
+
+// Every way of putting something else into the panes writes the typed text back first.
+TEST_F(ClipViewerTest, ReloadingOrEmptyingThePanesKeepsTypedText) {
+    struct TCase {
+        const char* name;
+        std::function<void()> replace;
+    };
+    const TCase cases[] = {
+        {"File > Save", [this] { viewer->Save1Click(); }},
+        {"a click on the active Clip tab",
+         [this] {
+             QTest::mouseClick(viewer->tc1, Qt::LeftButton, {},
+                               viewer->tc1->tabRect(TClipViewer::kClipTab).center());
+         }},
+        {"another clip shown", [this] { Show(0); }},
+        {"the viewer emptied", [this] { viewer->ResetViewer(); }},
+    };
+    viewer->show();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 cat = AddCategory(QString::fromLatin1(c.name));
+        const qint64 edited = AddText(QStringLiteral("old"), cat);
+        AddText(QStringLiteral("top"), cat);
+        list->LoadClipList(cat, false);
+        Show(1);
+        TypeInEditor(QStringLiteral(" unsaved"));
+        QTest::keyClicks(viewer->memoComments, QStringLiteral("unsaved note"));
+        ASSERT_EQ(viewer->ActiveTab(), int(TClipViewer::kClipTab));
+        c.replace();
+        EXPECT_EQ(StoredText(edited), QStringLiteral("old unsaved"));
+        EXPECT_EQ(clips.ReadClip(edited)->Notes, QStringLiteral("unsaved note"));
+    }
+}
+
 TEST_F(ClipViewerTest, Save1ShowsTheTopClipFromTheStore) {
     AddText(QStringLiteral("old"), category);
     AddText(QStringLiteral("top"), category);
     list->LoadClipList(category, false);
     Show(1);
-    viewer->EditView->setPlainText(QStringLiteral("unsaved"));
     viewer->Save1Click();
     EXPECT_TRUE(host.calls.contains(QStringLiteral("saveTree")));
     EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("top"));
     EXPECT_EQ(list->SelectedRows(), (QList<int>{0, 1}));
+}
+
+TEST_F(ClipViewerTest, AClipDeletedMeanwhileStaysDeleted) {
+    const qint64 gone = AddText(QStringLiteral("doomed"), category);
+    list->LoadClipList(category, false);
+    Show(0);
+    TypeInEditor(QStringLiteral(" typed"));
+    QTest::keyClicks(viewer->memoComments, QStringLiteral("note"));
+    clips.DeleteClipForever(gone);
+    QStringList errors;
+    SetErrorReportSink([&](const QString& text) { errors << text; });
+    viewer->EditViewExit();
+    viewer->memoCommentsExit();
+    viewer->ResetViewer();
+    SetErrorReportSink({});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_FALSE(clips.ReadClip(gone));
+    TQueryCursor c = store.Query(QStringLiteral("SELECT COUNT(*) FROM BLOBS"), {});
+    ASSERT_TRUE(c.Step());
+    EXPECT_EQ(c.ColumnInt64(0), 0);
+}
+
+TEST_F(ClipViewerTest, AFailedWriteKeepsTheTextOnScreen) {
+    AddText(QStringLiteral("other"), category);
+    const qint64 edited = AddText(QStringLiteral("mine"), category);
+    list->LoadClipList(category, false);
+    Show(0);
+    TypeInEditor(QStringLiteral(" typed"));
+    // The store refuses new payloads as a full disk would.
+    store.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON BLOBS "
+                                 "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"),
+                  {});
+    QStringList errors;
+    SetErrorReportSink([&](const QString& text) { errors << text; });
+    Show(1);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(viewer->LoadedClipId(), edited);
+    EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("mine typed"));
+    EXPECT_EQ(StoredText(edited), QStringLiteral("mine"));
+
+    store.Execute(QStringLiteral("DROP TRIGGER refuse"), {});
+    list->SetLastShownIndex(-1);
+    Show(1);
+    SetErrorReportSink({});
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(StoredText(edited), QStringLiteral("mine typed"));
+    EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("other"));
+}
+
+TEST_F(ClipViewerTest, WithNoClipShownNothingCanBeTypedIntoThePanes) {
+    AddText(QStringLiteral("a"), category);
+    list->LoadClipList(category, false);
+    Show(0);
+    EXPECT_FALSE(viewer->EditView->isReadOnly());
+    EXPECT_FALSE(viewer->memoComments->isReadOnly());
+    viewer->ResetViewer();
+    QTest::keyClicks(viewer->EditView, QStringLiteral("lost"));
+    EXPECT_TRUE(viewer->EditView->toPlainText().isEmpty());
+    EXPECT_TRUE(viewer->memoComments->isReadOnly());
+    EXPECT_FALSE(viewer->LoadedClipId());
 }
 
 TEST_F(ClipViewerTest, ToolbarFollowsAndSetsTheSelection) {
