@@ -29,7 +29,6 @@ void TfrmMain::FormCloseQuery() {
     // What the user typed is kept however the program ends.
     if (storeReady_) {
         CloseStep([this] { CommitEditor(); });
-        CloseStep([this] { viewer_->memoCommentsExit(); });
     }
     filterAttached_ = false;
     LeaveClipboardWatch();
@@ -104,7 +103,6 @@ void TfrmMain::CommitSession() {
     }
     const bool quiet = std::exchange(quietEnding_, true);
     CloseStep([this] { CommitEditor(); });
-    CloseStep([this] { viewer_->memoCommentsExit(); });
     if (creationComplete_) {
         CloseStep([this] { etCategories_->SaveTreeState(); });
     }
