@@ -113,10 +113,6 @@ void TfrmMain::JoinClipboardWatch() {
     mnuReconnectSeparator_->setVisible(!monitor_.ListenerMode());
 }
 
-void TfrmMain::ClipboardHook() {
-    Guarded(this, [this] { monitor_.ClipboardChanged(); });
-}
-
 void TfrmMain::RouteMessages() {
     platform_.Instance().SetMessageHandler([this](const QString& m) { HandleInstanceMessage(m); });
     platform_.Hotkeys().SetHandler([this](quint16 id) { AppMessage(id); });
