@@ -51,6 +51,16 @@ class StorageTest(HomeTest):
     def stored(self, label):
         return any(name.startswith(label) for name in self.names())
 
+    def tray_messages(self):
+        """The message balloons the program shows at its tray icon."""
+        return [w for w in hwe2e.xdotool("search", "--onlyvisible", "--pid", str(self.p.pid))
+                if hwe2e.window_type(w) == "TOOLTIP"]
+
+    def assert_reported(self, text):
+        """Reported in the program's output and, the window being hidden, at the tray icon."""
+        self.assertTrue(wait_until(lambda: text in self.output()), f"{text!r} was not reported")
+        self.assertTrue(wait_until(self.tray_messages), "no message at the tray icon")
+
     def output(self):
         with open(self.h.logs[-1], errors="replace") as f:
             return f.read()
@@ -90,8 +100,7 @@ class StorageTest(HomeTest):
                 pass
         big = text_of("copied onto a full disk", 600_000)
         self.copy(big)
-        self.assertTrue(wait_until(lambda: "disk that holds the data folder" in self.output()),
-                        "the full disk was not reported")
+        self.assert_reported("disk that holds the data folder")
         self.assertIsNone(self.p.poll(), "the program ended")
         self.assertFalse(self.stored("copied onto a full disk"))
 
@@ -110,12 +119,14 @@ class StorageTest(HomeTest):
     def test_a_copy_while_another_program_holds_the_database_is_stored_after(self):
         self.prepare()
         self.start()
+        # Start-up writes too: the lock comes once the program captures.
+        self.copy("stored before the lock")
+        self.assertTrue(wait_until(lambda: self.stored("stored before the lock")))
         other = sqlite3.connect(self.db, isolation_level=None)
         self.addCleanup(other.close)
         other.execute("BEGIN IMMEDIATE")
         self.copy("copied while the database is locked")
-        self.assertTrue(wait_until(lambda: "another program is using the database" in
-                                   self.output()), "the lock was not reported")
+        self.assert_reported("another program is using the database")
         self.assertIsNone(self.p.poll(), "the program ended")
         other.execute("ROLLBACK")
         self.assertTrue(wait_until(lambda: self.stored("copied while the database is locked")),
