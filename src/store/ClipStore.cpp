@@ -390,11 +390,6 @@ void TClipStore::Open(const QString& path) {
     if (::stat(native.constData(), &st) == 0) {
         fileId_ = std::make_pair(quint64(st.st_dev), quint64(st.st_ino));
     }
-    try {
-        RemoveDebris();
-    } catch (const EStoreError&) {
-        // Left for the next start: the debris harms nothing but space.
-    }
 }
 
 void TClipStore::RemoveDebris() {
@@ -407,11 +402,15 @@ void TClipStore::RemoveDebris() {
     static const QString kEmptyClips = QStringLiteral(
         "FROM CLIPDATA WHERE NOT EXISTS (SELECT 1 FROM BLOBS WHERE BLOBS.ClipID = CLIPDATA.ROWID) "
         "AND IFNULL(Notes, '') = '' AND IFNULL(HotkeyChars, '') = ''");
-    for (const QString& rows : {kOrphanPayloads, kEmptyClips}) {
-        // Only a file that holds debris is written to.
-        if (Query(QStringLiteral("SELECT 1 ") + rows + QStringLiteral(" LIMIT 1")).Step()) {
-            Execute(QStringLiteral("DELETE ") + rows);
+    try {
+        for (const QString& rows : {kOrphanPayloads, kEmptyClips}) {
+            // Only a file that holds debris is written to.
+            if (Query(QStringLiteral("SELECT 1 ") + rows + QStringLiteral(" LIMIT 1")).Step()) {
+                Execute(QStringLiteral("DELETE ") + rows);
+            }
         }
+    } catch (const EStoreError&) {
+        // Left for the next start: the debris harms nothing but space.
     }
 }
 

@@ -96,8 +96,12 @@ class TClipStore {
 
     // Opens the statement connection on `path` and runs the schema. A new file is created
     // UTF-16 and readable by its owner only. An existing file that is not ours raises before
-    // anything in it changes; in one of ours, what interrupted captures left is removed.
+    // anything in it changes.
     void Open(const QString& path);
+    // Removes what captures cut off by a kill or a failed write left: payloads without their
+    // clip and clips without payload. Run at start-up, before anything can be in the middle of
+    // a capture. A failure leaves them for the next start.
+    void RemoveDebris();
     // Opens an existing store read-only, without touching its schema: an extra connection for
     // a scan on another thread. The object must then be used by one thread at a time.
     void OpenReadOnly(const QString& path);
@@ -136,7 +140,6 @@ class TClipStore {
   private:
     sqlite3* Connection(TConnection which);
     sqlite3* BlobConnection();
-    void RemoveDebris();
 
     sqlite3* db_ = nullptr;
     sqlite3* blobDb_ = nullptr;

@@ -76,6 +76,7 @@ void TfrmMain::CreateBrowser() {
 void TfrmMain::OpenStore() {
     EnsurePrivateFolder(dataDir_);
     store_.Open(dataDir_ + QStringLiteral("/hoardwell.db3"));
+    store_.RemoveDebris();
 }
 
 void TfrmMain::SetHelpFile() {

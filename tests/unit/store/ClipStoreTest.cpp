@@ -218,8 +218,8 @@ TEST_F(ClipStoreTest, StatementConnectionWaitsForABriefLockThenGivesUp) {
 }
 
 // What interrupted captures leave: a payload whose clip id was never set, one whose clip is
-// gone, and a clip without payload. The next open removes them and nothing else.
-TEST_F(ClipStoreTest, OpeningRemovesTheDebrisOfInterruptedCaptures) {
+// gone, and a clip without payload. The start-up removes them and nothing else.
+TEST_F(ClipStoreTest, DebrisOfInterruptedCapturesIsRemovedAtStart) {
     auto clip = [this](const QString& name, const QString& notes = {}) {
         store.Execute("INSERT INTO CLIPDATA (CatID, Name, Type, Notes) VALUES (2, ?, 'Text', ?)",
                       {name, notes.isEmpty() ? TStoreValue(nullptr) : TStoreValue(notes)});
@@ -236,6 +236,7 @@ TEST_F(ClipStoreTest, OpeningRemovesTheDebrisOfInterruptedCaptures) {
     payload(qint64(999));  // its clip is gone
     store.Close();
     store.Open(dir.File("hoardwell.db3"));
+    store.RemoveDebris();
     EXPECT_EQ(Column("SELECT Name FROM CLIPDATA ORDER BY ROWID"),
               QStringList({"whole", "payload lost, comments kept"}));
     EXPECT_EQ(Column("SELECT c.Name FROM BLOBS b JOIN CLIPDATA c ON c.ROWID = b.ClipID"),
