@@ -1,8 +1,12 @@
 #include "capture/CapturePipeline.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "capture/ProcessHelpers.h"
 #include "paste/SendKeys.h"
 #include "rules/RuleModel.h"
+#include "store/ClipStore.h"
 #include "store/EditCache.h"
 #include "store/ImageCache.h"
 #include "store/Settings.h"
@@ -89,6 +93,20 @@ QString UrlFromText(const QString& name) {
 
 QString ReadIETitleMarker() {
     return {};
+}
+
+TCapturePipeline::TCapturePipeline(TCaptureServices services, ICaptureHost& host)
+    : s_(services), host_(host) {
+    retryTimer_.setSingleShot(true);
+    retryTimer_.setInterval(kRetryIntervalMs);
+    retryTimer_.callOnTimeout([this] {
+        // Runs from the event loop: nothing may escape it.
+        try {
+            RetryPending();
+        } catch (const std::exception& e) {
+            ReportFailure(QString::fromUtf8(e.what()));
+        }
+    });
 }
 
 QString TCapturePipeline::SourceAddress(const TClipboardSnapshot& snap, QString& notes) {
@@ -259,14 +277,148 @@ TCaptureEnd TCapturePipeline::CapturePipeline(const TClipboardSnapshot& snap) {
         return TCaptureEnd::Secret;
     }
     QString pasteWindow;
-    const TCaptureEnd end = Capture(snap, pasteWindow);
-    // End of capture. An error thrown above skips this: the capture ends where it failed.
+    const QString remembered = lastCapturedText_;
+    TCaptureEnd end = TCaptureEnd::NotStored;
+    try {
+        end = Capture(snap, pasteWindow);
+    } catch (const EStoreError& e) {
+        end = TCaptureEnd::NotStored;
+        ReportFailure(Reason(e));
+    } catch (const std::exception& e) {
+        end = TCaptureEnd::NotStored;
+        ReportFailure(QString::fromUtf8(e.what()));
+    }
+    if (end == TCaptureEnd::NotStored) {
+        // The same text copied again once the cause is gone is a new copy, not a repeat.
+        lastCapturedText_ = remembered;
+    }
+    // End of capture. The copy is still on the clipboard, so a rule's paste goes ahead even
+    // when storing failed.
     if (!pasteWindow.isEmpty()) {
         PasteIntoWindow(pasteWindow);
     }
     s_.messages.ProcessPending();
     host_.ForgetShownRow();
     return end;
+}
+
+QString TCapturePipeline::Reason(const EStoreError& e) const {
+    const QString path = s_.store.Path();
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    switch (e.Code() & 0xFF) {
+        case 13:  // SQLITE_FULL
+            return QStringLiteral(
+                       "the disk that holds the data folder \"%1\" is full (%2). "
+                       "Free some space there")
+                .arg(folder, e.Message());
+        case 5:  // SQLITE_BUSY
+        case 6:  // SQLITE_LOCKED
+            return QStringLiteral("another program is using the database \"%1\" (%2)")
+                .arg(QDir::toNativeSeparators(path), e.Message());
+        default:
+            return e.Message();
+    }
+}
+
+void TCapturePipeline::Report(const QString& text, bool problem) {
+    reportShown_ = !text.isEmpty();
+    host_.ReportCapture(text, problem);
+}
+
+void TCapturePipeline::ReportFailure(const QString& reason) {
+    Report(QStringLiteral("Hoardwell could not store the copy: %1.").arg(reason), true);
+}
+
+bool TCapturePipeline::Keep(TPendingCopy copy) {
+    const qint64 bytes = copy.draft.Payload.size() + copy.draft.AddedText.size() * 2;
+    if (pending_.size() >= kMaxPending || pendingBytes_ + bytes > kMaxPendingBytes) {
+        return false;
+    }
+    pendingBytes_ += bytes;
+    pending_.push_back(std::move(copy));
+    retryTimer_.start();
+    return true;
+}
+
+void TCapturePipeline::Stored(const TPendingCopy& copy, const TAddClipResult& result) {
+    host_.ShowAddedClip(result, copy.categoryId);
+    if (!result.NotesError.isEmpty()) {
+        Report(QStringLiteral("The copy was stored, but its comments could not be: %1.")
+                   .arg(result.NotesError),
+               true);
+    }
+}
+
+TCaptureEnd TCapturePipeline::StoreCopy(TPendingCopy copy) {
+    // Copies kept waiting go first, so that the list keeps the order of copying.
+    if (!pending_.empty() && !retrying_) {
+        RetryPending();
+    }
+    QString reason;
+    if (pending_.empty()) {
+        try {
+            const TAddClipResult result = s_.clips.Store(copy.draft);
+            if (reportShown_ && result.NotesError.isEmpty()) {
+                Report({}, false);
+            }
+            Stored(copy, result);
+            return TCaptureEnd::Stored;
+        } catch (const EStoreError& e) {
+            if (!TClipStore::IsTemporary(e)) {
+                ReportFailure(Reason(e));
+                return TCaptureEnd::NotStored;
+            }
+            reason = Reason(e);
+        }
+    } else {
+        reason = QStringLiteral("earlier copies are still waiting to be stored");
+    }
+    if (!Keep(std::move(copy))) {
+        ReportFailure(reason + QStringLiteral("; too many copies are waiting already"));
+        return TCaptureEnd::NotStored;
+    }
+    Report(QStringLiteral("Hoardwell could not store the copy yet: %1. It keeps the copy and "
+                          "stores it as soon as it can (%2 waiting).")
+               .arg(reason)
+               .arg(pending_.size()),
+           true);
+    return TCaptureEnd::Pending;
+}
+
+void TCapturePipeline::RetryPending() {
+    if (retrying_ || pending_.empty()) {
+        return;
+    }
+    retrying_ = true;
+    struct TDone {
+        bool& flag;
+        ~TDone() { flag = false; }
+    } done{retrying_};
+    int stored = 0;
+    while (!pending_.empty()) {
+        // Taken out first: a comment prompt while it is stored may let a nested capture run.
+        TPendingCopy copy = std::move(pending_.front());
+        pending_.pop_front();
+        pendingBytes_ -= copy.draft.Payload.size() + copy.draft.AddedText.size() * 2;
+        TAddClipResult result;
+        try {
+            result = s_.clips.Store(copy.draft);
+        } catch (const EStoreError&) {
+            pendingBytes_ += copy.draft.Payload.size() + copy.draft.AddedText.size() * 2;
+            pending_.push_front(std::move(copy));
+            retryTimer_.start();
+            break;
+        }
+        ++stored;
+        Stored(copy, result);
+    }
+    if (stored > 0 && pending_.empty()) {
+        Report(
+            stored == 1
+                ? QStringLiteral("The copy that was waiting has been stored.")
+                : QStringLiteral("The %1 copies that were waiting have been stored.").arg(stored),
+            false);
+    }
 }
 
 TCaptureEnd TCapturePipeline::Capture(const TClipboardSnapshot& snap, QString& pasteWindow) {
@@ -317,14 +469,14 @@ TCaptureEnd TCapturePipeline::Capture(const TClipboardSnapshot& snap, QString& p
         st->name = *name;
     }
 
-    const TAddClipResult added =
-        s_.clips.AddClip(st->name, QString::number(st->size), outcome.prompt, notes,
-                         outcome.categoryId.toLongLong(), url, st->type, snap.windowTitle);
-    host_.ShowAddedClip(added, outcome.categoryId);
+    pasteWindow = outcome.pasteWindow;
+    TClipDraft draft =
+        s_.clips.Draft(st->name, QString::number(st->size), outcome.prompt, notes,
+                       outcome.categoryId.toLongLong(), url, st->type, snap.windowTitle);
+    end = StoreCopy({std::move(draft), outcome.categoryId});
     // After storing and before the paste action, as the user expects to hear it.
-    if (set.PlayWav == QStringLiteral("1")) {
+    if (end == TCaptureEnd::Stored && set.PlayWav == QStringLiteral("1")) {
         s_.sound.PlayWav(set.WavFile);
     }
-    pasteWindow = outcome.pasteWindow;
-    return TCaptureEnd::Stored;
+    return end;
 }

@@ -2,6 +2,8 @@
 // Turns one clipboard change into at most one stored clip.
 
 #include <QString>
+#include <QTimer>
+#include <deque>
 #include <optional>
 
 #include "capture/ClipboardSnapshot.h"
@@ -9,6 +11,7 @@
 #include "rules/Replacements.h"
 #include "store/Clips.h"
 
+class EStoreError;
 class TClipStore;
 class TEditCache;
 class TImageCache;
@@ -42,6 +45,10 @@ class ICaptureHost : public IRuleMessages {
     virtual void SendKeystrokes(const QString& keys) = 0;
     // Both "Capture On" check marks.
     virtual void SetCaptureChecked(bool on) = 0;
+    // What became of a copy that could not be stored at once: the status bar shows `text`,
+    // and so does the notification area while the window is hidden. An empty text takes the
+    // last report back.
+    virtual void ReportCapture(const QString& text, bool problem) = 0;
 };
 
 struct TCaptureServices {
@@ -66,6 +73,8 @@ enum class TCaptureEnd {
     TooLarge,
     IgnoredByRule,
     ReplacementFailed,
+    Pending,    // kept to be stored once the store takes it (another program holds it, full disk)
+    NotStored,  // reported and dropped
 };
 
 // The source address and notes found in an "HTML Format" block.
@@ -85,9 +94,22 @@ QString ReadIETitleMarker();
 
 class TCapturePipeline {
   public:
-    TCapturePipeline(TCaptureServices services, ICaptureHost& host) : s_(services), host_(host) {}
+    TCapturePipeline(TCaptureServices services, ICaptureHost& host);
 
+    // Never raises: a copy that cannot be stored is reported, and one that may be stored
+    // later is kept.
     TCaptureEnd CapturePipeline(const TClipboardSnapshot& snapshot);
+
+    // Stores the copies kept waiting, oldest first, until one fails again. Runs by itself a
+    // short while after a failure; also before every new copy and when the watch ends.
+    void RetryPending();
+    size_t PendingCount() const { return pending_.size(); }
+    static constexpr int kRetryIntervalMs = 2000;
+    static constexpr size_t kMaxPending = 100;
+    static constexpr qint64 kMaxPendingBytes = 64 * 1024 * 1024;
+
+    // Reports a capture that ended with an error outside the store.
+    void ReportFailure(const QString& reason);
 
     // The plain text of the last text-type capture; an identical copy is not captured again.
     const QString& LastCapturedText() const { return lastCapturedText_; }
@@ -111,7 +133,22 @@ class TCapturePipeline {
     bool Duplicate(const QString& remembered);
     void PasteIntoWindow(const QString& title);
 
+    struct TPendingCopy {
+        TClipDraft draft;
+        QString categoryId;
+    };
+    TCaptureEnd StoreCopy(TPendingCopy copy);
+    bool Keep(TPendingCopy copy);
+    void Stored(const TPendingCopy& copy, const TAddClipResult& result);
+    QString Reason(const EStoreError& error) const;
+    void Report(const QString& text, bool problem);
+
     TCaptureServices s_;
     ICaptureHost& host_;
     QString lastCapturedText_;
+    std::deque<TPendingCopy> pending_;
+    qint64 pendingBytes_ = 0;
+    bool retrying_ = false;
+    bool reportShown_ = false;
+    QTimer retryTimer_;
 };

@@ -15,6 +15,11 @@ void TClipboardMonitor::LeaveClipboardWatch() {
     if (!watching_) {
         return;
     }
+    // A last chance for copies still waiting for the store, while it is open.
+    try {
+        pipeline_.RetryPending();
+    } catch (const std::exception&) {
+    }
     if (listenerMode_) {
         watch_.RemoveListener();
     } else {
@@ -66,6 +71,12 @@ void TClipboardMonitor::ClipboardChanged() {
     snapshot.windowTitle = windows_.Text(foreground);
     snapshot.mainWindowInFront = mainInFront;
     snapshot.browserShowing = browserVisible;
-    ReadClipboardContent(clipboard_, snapshot);
-    lastEnd_ = pipeline_.CapturePipeline(snapshot);
+    // Called from the event loop: no error may leave here, and each is reported once.
+    try {
+        ReadClipboardContent(clipboard_, snapshot);
+        lastEnd_ = pipeline_.CapturePipeline(snapshot);
+    } catch (const std::exception& e) {
+        lastEnd_ = TCaptureEnd::NotStored;
+        pipeline_.ReportFailure(QString::fromUtf8(e.what()));
+    }
 }

@@ -30,8 +30,9 @@ class TClipboardMonitor {
     bool ListenerMode() const { return listenerMode_; }
     bool Watching() const { return watching_; }
 
-    // One clipboard change, handled completely before returning. Errors of the pipeline are
-    // rethrown after the tracker has been restarted and the skip flag cleared.
+    // One clipboard change, handled completely before returning. It is what the watch calls
+    // from the event loop, so it never raises: a capture that fails is reported, and the
+    // tracker restarts and the skip flag clears however it ended.
     void ClipboardChanged();
 
     bool CaptureOn() const { return captureOn_; }

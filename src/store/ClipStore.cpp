@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -48,7 +51,7 @@ int Bind(sqlite3_stmt* stmt, int index, const TStoreValue& value) {
         value);
 }
 
-// Steps once; on the blob connection a busy or locked database is waited for a few times.
+// Steps once; a database another program holds busy or locked is waited for a few times.
 int StepWithRetry(sqlite3_stmt* stmt, bool retryBusy) {
     int rc = sqlite3_step(stmt);
     for (int attempt = 1;
@@ -59,6 +62,118 @@ int StepWithRetry(sqlite3_stmt* stmt, bool retryBusy) {
         rc = sqlite3_step(stmt);
     }
     return rc;
+}
+
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Our tables with their columns, in table order.
+const std::vector<std::pair<QString, QStringList>>& OurTables() {
+    static const std::vector<std::pair<QString, QStringList>> kTables = {
+        {QStringLiteral("CATEGORIES"), {"ParentID", "CatName", "PurgeOpts"}},
+        {QStringLiteral("CLIPDATA"),
+         {"CatID", "Name", "Size", "Date", "Window", "Type", "URL", "BlobFile", "Notes",
+          "HotkeyChars", "HotkeyAction"}},
+        {QStringLiteral("BLOBS"), {"ClipID", "ITEM"}},
+        {QStringLiteral("RULES"),
+         {"Name", "Field1", "Op1", "Val1", "Field2", "Op2", "Val2", "Logic", "FolderName", "Prompt",
+          "PasteWin", "RepSrc", "RepNew"}},
+        {QStringLiteral("CATS"), {"DATA"}},
+        {QStringLiteral("SETTINGS"), {"NAME", "VALUE"}},
+    };
+    return kTables;
+}
+
+const QStringList* OurColumns(const QString& table) {
+    for (const auto& [name, columns] : OurTables()) {
+        if (name.compare(table, Qt::CaseInsensitive) == 0) {
+            return &columns;
+        }
+    }
+    return nullptr;
+}
+
+QStringList Texts(sqlite3* db, const char* sql, const QString& param = {}) {
+    QStringList out;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK && !param.isNull()) {
+        rc = sqlite3_bind_text16(stmt, 1, param.utf16(), int(param.size() * 2), SQLITE_TRANSIENT);
+    }
+    while (rc == SQLITE_OK && (rc = StepWithRetry(stmt, true)) == SQLITE_ROW) {
+        rc = SQLITE_OK;
+        out << QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        Raise(db, rc);
+    }
+    return out;
+}
+
+// Why the existing database file at `path` is not ours, or empty when it is ours or holds no
+// tables at all. Reads through a read-only connection, so the file stays as it is.
+QString ForeignReason(const QString& path) {
+    sqlite3* db = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    struct TCloser {
+        sqlite3* db;
+        ~TCloser() { sqlite3_close_v2(db); }
+    } closer{db};
+    if (rc != SQLITE_OK) {
+        Raise(db, rc);
+    }
+    const QStringList objects =
+        Texts(db,
+              "SELECT type || ' ' || name FROM sqlite_master WHERE type IN ('table', 'view') "
+              "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+    QStringList foreign;
+    bool hasClips = false;
+    bool hasCategories = false;
+    for (const QString& object : objects) {
+        const QString type = object.section(u' ', 0, 0);
+        const QString name = object.section(u' ', 1);
+        const QStringList* columns = OurColumns(name);
+        if (!columns) {
+            foreign << name;
+            continue;
+        }
+        if (type != QLatin1String("table")) {
+            return QStringLiteral("\"%1\" in it is not a table").arg(name);
+        }
+        const QStringList found =
+            Texts(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid", name);
+        bool same = found.size() == columns->size();
+        for (qsizetype i = 0; same && i < found.size(); ++i) {
+            same = found[i].compare((*columns)[i], Qt::CaseInsensitive) == 0;
+        }
+        if (!same) {
+            return QStringLiteral("its table %1 has the columns %2 instead of Hoardwell's")
+                .arg(name, found.join(QStringLiteral(", ")));
+        }
+        hasClips = hasClips || name.compare(QLatin1String("CLIPDATA"), Qt::CaseInsensitive) == 0;
+        hasCategories =
+            hasCategories || name.compare(QLatin1String("CATEGORIES"), Qt::CaseInsensitive) == 0;
+    }
+    // A store of ours may have gained a table of the user's; a file of another program has
+    // none of ours, or only some that happen to share a name.
+    if (!foreign.isEmpty() && !(hasClips && hasCategories)) {
+        return QStringLiteral("it holds tables of another program (%1)")
+            .arg(foreign.mid(0, 5).join(QStringLiteral(", ")) +
+                 (foreign.size() > 5 ? QStringLiteral(", ...") : QString()));
+    }
+    return {};
+}
+
+// What the user can do about a file that is not ours.
+QString NotOursMessage(const QString& path, const QString& why) {
+    return QStringLiteral(
+               "The file \"%1\" is not a Hoardwell database: %2.\n\nHoardwell has not "
+               "changed it. Move or rename that file, then start Hoardwell again; it then "
+               "creates a new database in its place.")
+        .arg(Native(path), why);
 }
 
 }  // namespace
@@ -95,6 +210,8 @@ bool TQueryCursor::Step() {
         return false;
     }
     hasRow_ = StepWithRetry(stmt_, retryBusy_) == SQLITE_ROW;
+    // A retry restarts the statement: past its first row it would repeat rows.
+    retryBusy_ = false;
     return hasRow_;
 }
 
@@ -241,6 +358,20 @@ void TClipStore::Open(const QString& path) {
     int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::close(fd);
+    } else if (QFileInfo::exists(path)) {
+        // Nothing is changed in a file that is not ours, not even its journal mode.
+        QString why;
+        try {
+            why = ForeignReason(path);
+        } catch (const EStoreError& e) {
+            throw EStoreError(
+                e.Code(),
+                NotOursMessage(path,
+                               QStringLiteral("it cannot be read as one (%1)").arg(e.Message())));
+        }
+        if (!why.isEmpty()) {
+            throw EStoreError(SQLITE_NOTADB, NotOursMessage(path, why));
+        }
     }
     sqlite3* db = nullptr;
     sqlite3_open16(path.utf16(), &db);  // an open that failed reports at the first statement
@@ -255,6 +386,55 @@ void TClipStore::Open(const QString& path) {
     for (const QString& statement : IndexStatements()) {
         Execute(statement);
     }
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0) {
+        fileId_ = std::make_pair(quint64(st.st_dev), quint64(st.st_ino));
+    }
+}
+
+void TClipStore::RemoveDebris() {
+    // A capture that was cut off leaves a payload whose clip id was never set or whose clip
+    // is gone, and a clip without payload. A clip the user gave comments or a hotkey is kept
+    // even without its payload.
+    static const QString kOrphanPayloads = QStringLiteral(
+        "FROM BLOBS WHERE ClipID IS NULL OR NOT EXISTS "
+        "(SELECT 1 FROM CLIPDATA WHERE CLIPDATA.ROWID = BLOBS.ClipID)");
+    static const QString kEmptyClips = QStringLiteral(
+        "FROM CLIPDATA WHERE NOT EXISTS (SELECT 1 FROM BLOBS WHERE BLOBS.ClipID = CLIPDATA.ROWID) "
+        "AND IFNULL(Notes, '') = '' AND IFNULL(HotkeyChars, '') = ''");
+    try {
+        for (const QString& rows : {kOrphanPayloads, kEmptyClips}) {
+            // Only a file that holds debris is written to.
+            if (Query(QStringLiteral("SELECT 1 ") + rows + QStringLiteral(" LIMIT 1")).Step()) {
+                Execute(QStringLiteral("DELETE ") + rows);
+            }
+        }
+    } catch (const EStoreError&) {
+        // Left for the next start: the debris harms nothing but space.
+    }
+}
+
+void TClipStore::CheckFileStillThere() const {
+    if (!db_ || !fileId_) {
+        return;
+    }
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path_);
+    if (::stat(native.constData(), &st) == 0 && quint64(st.st_dev) == fileId_->first &&
+        quint64(st.st_ino) == fileId_->second) {
+        return;
+    }
+    throw EStoreError(
+        SQLITE_NOTFOUND,
+        QStringLiteral("the database \"%1\" was deleted or moved while Hoardwell was running, "
+                       "so nothing more can be stored in it. Put the data folder back, or "
+                       "restart Hoardwell to create a new database")
+            .arg(Native(path_)));
+}
+
+bool TClipStore::IsTemporary(const EStoreError& error) {
+    const int primary = error.Code() & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL;
 }
 
 void TClipStore::OpenReadOnly(const QString& path) {
@@ -276,6 +456,7 @@ void TClipStore::OpenReadOnly(const QString& path) {
 }
 
 void TClipStore::Close() {
+    fileId_.reset();
     if (blobDb_) {
         sqlite3_close_v2(blobDb_);
         blobDb_ = nullptr;
@@ -312,7 +493,7 @@ void TClipStore::Execute(const QString& sql, const TParams& params, TConnection 
         return;
     }
     sqlite3* db = Connection(connection);
-    const bool retry = connection == TConnection::Blob;
+    const bool retry = true;
     const char16_t* text = reinterpret_cast<const char16_t*>(sql.utf16());
     const char16_t* end = text + sql.size();
     size_t nextParam = 0;
@@ -366,7 +547,7 @@ TQueryCursor TClipStore::Query(const QString& sql, const TParams& params, TConne
             Raise(db, rc);
         }
     }
-    return TQueryCursor(stmt, connection == TConnection::Blob);
+    return TQueryCursor(stmt, true);
 }
 
 int TClipStore::ColumnIndex(const TQueryCursor& cursor, const QString& name) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -94,8 +95,13 @@ class TClipStore {
     ~TClipStore();
 
     // Opens the statement connection on `path` and runs the schema. A new file is created
-    // UTF-16 and readable by its owner only.
+    // UTF-16 and readable by its owner only. An existing file that is not ours raises before
+    // anything in it changes.
     void Open(const QString& path);
+    // Removes what captures cut off by a kill or a failed write left: payloads without their
+    // clip and clips without payload. Run at start-up, before anything can be in the middle of
+    // a capture. A failure leaves them for the next start.
+    void RemoveDebris();
     // Opens an existing store read-only, without touching its schema: an extra connection for
     // a scan on another thread. The object must then be used by one thread at a time.
     void OpenReadOnly(const QString& path);
@@ -108,6 +114,13 @@ class TClipStore {
                  TConnection connection = TConnection::Statement);
     TQueryCursor Query(const QString& sql, const TParams& params = {},
                        TConnection connection = TConnection::Statement);
+    // Raises when the file opened is no longer at its path (its folder was deleted or moved):
+    // what is written then would go into a file no one can open again.
+    void CheckFileStillThere() const;
+    // Errors that may go away by themselves: another program holds the database, the disk is
+    // full.
+    static bool IsTemporary(const EStoreError& error);
+
     static int ColumnIndex(const TQueryCursor& cursor, const QString& name);
     // "?,?,...,?": the marks of an IN list of `n` values.
     static QString ParameterMarks(qsizetype n);
@@ -131,4 +144,5 @@ class TClipStore {
     sqlite3* db_ = nullptr;
     sqlite3* blobDb_ = nullptr;
     QString path_;
+    std::optional<std::pair<quint64, quint64>> fileId_;  // device and inode of the open file
 };

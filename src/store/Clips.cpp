@@ -108,15 +108,32 @@ qint64 TClips::StorePayload(const QByteArray& bytes, qint64 clipId, TPayloadWrit
         }
         store_.Execute(kSetBlobClip, {clipId, rowid});
     } catch (const EStoreError&) {
-        // A row without its clip id is never read again: take it back out. Should that fail
-        // too, the first error is the one worth reporting.
+        // A row without its clip id is never read again: take it back out, or later when the
+        // cause of the error still stands in the way. The first error is the one to report.
         try {
             store_.Execute(kDeleteBlobRow, {rowid});
         } catch (const EStoreError&) {
+            leftoverPayloads_.push_back(rowid);
         }
         throw;
     }
     return rowid;
+}
+
+void TClips::RemoveLeftovers() {
+    auto retry = [this](std::vector<qint64>& ids, const QString& sql) {
+        std::vector<qint64> still;
+        for (qint64 id : ids) {
+            try {
+                store_.Execute(sql, {id});
+            } catch (const EStoreError&) {
+                still.push_back(id);
+            }
+        }
+        ids = std::move(still);
+    };
+    retry(leftoverPayloads_, kDeleteBlobRow);
+    retry(leftoverClips_, kDeleteClip);
 }
 
 QByteArray TClips::ReadPayload(qint64 clipId) {
@@ -143,60 +160,88 @@ std::optional<qint64> TClips::NewestTextClip(qint64 catId) {
 TAddClipResult TClips::AddClip(const QString& name, const QString& size, bool promptForComment,
                                const QString& notes, qint64 catId, const QString& url,
                                const QString& type, const QString& window) {
-    const qint64 sizeValue = SizeFromText(size);
-    const QString stamp = FormatClipDate(clock_ ? clock_() : QDateTime::currentDateTime());
+    return Store(Draft(name, size, promptForComment, notes, catId, url, type, window));
+}
+
+TClipDraft TClips::Draft(const QString& name, const QString& size, bool promptForComment,
+                         const QString& notes, qint64 catId, const QString& url,
+                         const QString& type, const QString& window) {
+    TClipDraft d;
+    d.Name = name;
+    d.Size = SizeFromText(size);
+    d.PromptForComment = promptForComment;
+    d.Notes = notes;
+    d.CatID = catId;
+    d.URL = url;
+    d.Type = type;
+    d.Window = window;
+    d.Date = FormatClipDate(clock_ ? clock_() : QDateTime::currentDateTime());
+    if (cliptype::HasRtfPayload(type)) {
+        d.Payload = editCache_.ToRtf();
+    } else if (cliptype::Is(type, cliptype::kBitmap)) {
+        d.Payload = imageCache_.ToBmp();
+    } else if (cliptype::Is(type, cliptype::kMetafile)) {
+        d.Payload = imageCache_.ToEmf();
+    } else {
+        throw std::invalid_argument("AddClip: unknown clip type " + type.toStdString());
+    }
+    d.Append = appendMode_ && cliptype::Is(type, cliptype::kText);
+    if (d.Append) {
+        d.AddedText = editCache_.PlainText();
+    }
+    return d;
+}
+
+TAddClipResult TClips::Store(const TClipDraft& d) {
+    store_.CheckFileStillThere();
+    RemoveLeftovers();
 
     std::optional<qint64> target;
-    if (appendMode_ && cliptype::Is(type, cliptype::kText)) {
-        target = NewestTextClip(catId);
+    if (d.Append) {
+        target = NewestTextClip(d.CatID);
     }
 
     TAddClipResult result;
     if (target) {
         result.ClipId = *target;
         result.Appended = true;
-        const QString added = editCache_.PlainText();
         editCache_.LoadRtf(ReadPayload(*target));
         QString former = editCache_.PlainText();
         former.remove(QChar::ObjectReplacementCharacter);  // pictures have no plain text
-        editCache_.SetPlainText(former + QLatin1String("\r\n") + added);
+        editCache_.SetPlainText(former + QLatin1String("\r\n") + d.AddedText);
         const QByteArray payload = editCache_.ToRtf();
         ReplacePayloadBytes(*target, payload);
         store_.Execute(kSetSize, {qint64(payload.size()), *target});
     } else {
-        QByteArray payload;
-        if (cliptype::HasRtfPayload(type)) {
-            payload = editCache_.ToRtf();
-        } else if (cliptype::Is(type, cliptype::kBitmap)) {
-            payload = imageCache_.ToBmp();
-        } else if (cliptype::Is(type, cliptype::kMetafile)) {
-            payload = imageCache_.ToEmf();
-        } else {
-            throw std::invalid_argument("AddClip: unknown clip type " + type.toStdString());
-        }
-        store_.Execute(kInsertClip, {catId, name, sizeValue, stamp, window, type, url});
+        store_.Execute(kInsertClip, {d.CatID, d.Name, d.Size, d.Date, d.Window, d.Type, d.URL});
         result.ClipId = store_.LastInsertRowId(TConnection::Statement);
         try {
-            StorePayload(payload, result.ClipId, TPayloadWrite::Streaming);
+            StorePayload(d.Payload, result.ClipId, TPayloadWrite::Streaming);
         } catch (const EStoreError&) {
             // A row that shows nothing helps no one; the error tells the user what failed.
             try {
                 store_.Execute(kDeleteClip, {result.ClipId});
             } catch (const EStoreError&) {
+                leftoverClips_.push_back(result.ClipId);
             }
             throw;
         }
     }
 
-    if (promptForComment) {
-        // The prompt runs a modal loop: a nested capture may run here and reuse the caches,
-        // but this clip is stored and only its notes are still to come.
-        std::optional<QString> comment = prompt_ ? prompt_() : std::nullopt;
-        if (comment) {
-            SetClipNotes(result.ClipId, *comment);
+    // The clip is stored from here on: a failure now costs its comments, never the clip.
+    try {
+        if (d.PromptForComment) {
+            // The prompt runs a modal loop: a nested capture may run here and reuse the caches,
+            // but this clip is stored and only its notes are still to come.
+            std::optional<QString> comment = prompt_ ? prompt_() : std::nullopt;
+            if (comment) {
+                SetClipNotes(result.ClipId, *comment);
+            }
+        } else if (!d.Notes.isEmpty()) {
+            SetClipNotes(result.ClipId, d.Notes);
         }
-    } else if (!notes.isEmpty()) {
-        SetClipNotes(result.ClipId, notes);
+    } catch (const EStoreError& e) {
+        result.NotesError = e.Message();
     }
 
     if (std::optional<TClipRecord> clip = ReadClip(result.ClipId)) {

@@ -54,6 +54,24 @@ struct TAddClipResult {
     bool Appended = false;
     // The row as it stands after the call (notes included).
     TClipRecord Clip;
+    // The clip is stored, but its comments could not be written: the store's message.
+    QString NotesError;
+};
+
+// A copy taken out of the caches, ready to be stored now or later.
+struct TClipDraft {
+    QString Name;
+    qint64 Size = 0;
+    bool PromptForComment = false;
+    QString Notes;
+    qint64 CatID = 0;
+    QString URL;
+    QString Type;
+    QString Window;
+    QString Date;         // the moment of the copy
+    QByteArray Payload;   // the payload of a new clip
+    bool Append = false;  // text for the category's newest text clip
+    QString AddedText;    // the text appended
 };
 
 // Asks the user for comments; the text when confirmed, nothing when dismissed.
@@ -87,6 +105,13 @@ class TClips {
     TAddClipResult AddClip(const QString& name, const QString& size, bool promptForComment,
                            const QString& notes, qint64 catId, const QString& url,
                            const QString& type, const QString& window);
+    // AddClip in two halves: Draft takes the content out of the caches (EConvertError,
+    // EImageError), Store writes it (EStoreError). A draft whose store failed can be stored
+    // again later; a failed store leaves no part of the clip behind.
+    TClipDraft Draft(const QString& name, const QString& size, bool promptForComment,
+                     const QString& notes, qint64 catId, const QString& url, const QString& type,
+                     const QString& window);
+    TAddClipResult Store(const TClipDraft& draft);
 
     void SetClipNotes(qint64 clipId, const QString& notes);
     // Stores `doc` as the clip's new payload and returns the type after the edit: a
@@ -110,6 +135,8 @@ class TClips {
     // in, so a failed write leaves the former payload readable.
     void ReplacePayloadBytes(qint64 clipId, const QByteArray& bytes);
     std::optional<qint64> NewestTextClip(qint64 catId);
+    // Removes what an earlier failed store could not take back at once.
+    void RemoveLeftovers();
 
     TClipStore& store_;
     TEditCache& editCache_;
@@ -117,4 +144,6 @@ class TClips {
     bool appendMode_ = false;
     TCommentPrompt prompt_;
     std::function<QDateTime()> clock_;
+    std::vector<qint64> leftoverClips_;
+    std::vector<qint64> leftoverPayloads_;
 };

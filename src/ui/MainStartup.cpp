@@ -79,6 +79,7 @@ void TfrmMain::CreateBrowser() {
 void TfrmMain::OpenStore() {
     EnsurePrivateFolder(dataDir_);
     store_.Open(dataDir_ + QStringLiteral("/hoardwell.db3"));
+    store_.RemoveDebris();
 }
 
 void TfrmMain::SetHelpFile() {
@@ -114,10 +115,6 @@ void TfrmMain::JoinClipboardWatch() {
     monitor_.JoinClipboardWatch();
     mnuReconnect_->setVisible(!monitor_.ListenerMode());
     mnuReconnectSeparator_->setVisible(!monitor_.ListenerMode());
-}
-
-void TfrmMain::ClipboardHook() {
-    Guarded(this, [this] { monitor_.ClipboardChanged(); });
 }
 
 void TfrmMain::RouteMessages() {

@@ -138,6 +138,19 @@ void TfrmMain::SetCaptureChecked(bool on) {
     monitor_.SetCaptureOn(on);
 }
 
+void TfrmMain::ReportCapture(const QString& text, bool problem) {
+    // Copies happen while the user works elsewhere: the report waits in the status bar rather
+    // than in a box, and reaches a hidden window's user through the notification area.
+    SetStatusPanelText(0, text.isEmpty() ? QStringLiteral("Press F1 for Help") : text);
+    if (!text.isEmpty() && (hiddenToTray_ || !isVisible() || isMinimized()) && tray_->isVisible()) {
+        tray_->showMessage(QStringLiteral("Hoardwell"), text,
+                           problem ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
+    }
+    if (problem) {
+        qWarning("Hoardwell: %s", qUtf8Printable(text));
+    }
+}
+
 void TfrmMain::SetWordWrap(bool on) {
     mnuWordWrap_->setChecked(on);
     viewer_->SetWordWrap(on);

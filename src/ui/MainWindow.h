@@ -170,6 +170,7 @@ class TfrmMain : public QMainWindow,
     void MakeWindowActive(platform::WinId window) override { delivery_.MakeWindowActive(window); }
     void SendKeystrokes(const QString& keys) override;
     void ShowError(const QString& message) override;
+    void ReportCapture(const QString& text, bool problem) override;
 
     // IPasteHost
     platform::WinId MainWindowId() override { return winId(); }
@@ -270,7 +271,6 @@ class TfrmMain : public QMainWindow,
     void UpdateEmptyTrashCommand();
     void ExpandTreeOnStart();
 
-    void ClipboardHook();
     void AppMessage(quint16 hotkeyId);
     void ListHotkey(THotkeyTarget target);
 

@@ -3,6 +3,7 @@
 // its monitor.
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 #include "capture/ClipboardMonitor.h"
 #include "paste/SendKeys.h"
@@ -39,6 +40,10 @@ class TRecordingHost : public ICaptureHost {
         log << QStringLiteral("checked %1").arg(on ? "on" : "off");
     }
     void ShowError(const QString& message) override { errors << message; }
+    void ReportCapture(const QString& text, bool problem) override {
+        reports << (text.isEmpty() ? QStringLiteral("(cleared)")
+                                   : (problem ? QStringLiteral("problem: ") : QString()) + text);
+    }
 
     bool mainInFront = false;
     bool browserVisible = false;
@@ -46,6 +51,7 @@ class TRecordingHost : public ICaptureHost {
     QString builtInUrl;
     QStringList log;
     QStringList errors;
+    QStringList reports;
 };
 
 // The capture sound, logged in the host's order of events.
@@ -89,6 +95,31 @@ class CaptureTest : public ::testing::Test {
         platform::ClipboardWrite c;
         c.text = text;
         Copy(c);
+    }
+
+    // As the program receives it: the watch's call comes from the event loop.
+    void CopyFromTheEventLoop(const QString& text) {
+        platform::ClipboardWrite c;
+        c.text = text;
+        desk.clipboard.content = c;
+        desk.clipboard.html.clear();
+        const qint64 copies = monitor.CopiesMade();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this] { desk.watch.Change(); }, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(monitor.CopiesMade(), copies + 1);
+    }
+    // Payloads without their clip and clips without their payload.
+    QStringList Debris() {
+        QStringList out;
+        TQueryCursor c = store.Query(QStringLiteral(
+            "SELECT 'payload ' || ROWID FROM BLOBS WHERE ClipID IS NULL OR ClipID NOT IN "
+            "(SELECT ROWID FROM CLIPDATA) UNION ALL SELECT 'clip ' || ROWID FROM CLIPDATA "
+            "WHERE ROWID NOT IN (SELECT ClipID FROM BLOBS WHERE ClipID IS NOT NULL)"));
+        while (c.Step()) {
+            out << c.ColumnText(0);
+        }
+        return out;
     }
 
     std::vector<TClipRecord> Clips(qint64 cat = 2) { return clips.ClipsOfCategory(cat); }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <thread>
 
 #include "store/ClipStore.h"
 #include "support/TestSupport.h"
@@ -188,6 +190,121 @@ TEST_F(ClipStoreTest, BlobConnectionWaitsForABriefLockThenGivesUp) {
     other.Execute("COMMIT");
     EXPECT_NO_THROW(
         store.Execute("INSERT INTO CATS (data) VALUES (?)", {QByteArray("x")}, TConnection::Blob));
+}
+
+// Another program holding a write lock for a moment is waited for on either connection; one
+// that holds it longer is an error the caller can tell from others.
+TEST_F(ClipStoreTest, StatementConnectionWaitsForABriefLockThenGivesUp) {
+    TClipStore other;
+    other.Open(dir.File("hoardwell.db3"));
+    other.Execute("BEGIN IMMEDIATE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        other.Execute("COMMIT");
+    });
+    EXPECT_NO_THROW(store.PutSetting("Waited", "1"));
+    release.join();
+    EXPECT_EQ(store.GetSetting("Waited"), "1");
+
+    other.Execute("BEGIN IMMEDIATE");
+    try {
+        store.PutSetting("Waited", "2");
+        FAIL() << "no error raised";
+    } catch (const EStoreError& e) {
+        EXPECT_TRUE(TClipStore::IsTemporary(e)) << e.Message().toStdString();
+    }
+    other.Execute("ROLLBACK");
+    EXPECT_EQ(store.GetSetting("Waited"), "1");
+}
+
+// What interrupted captures leave: a payload whose clip id was never set, one whose clip is
+// gone, and a clip without payload. The start-up removes them and nothing else.
+TEST_F(ClipStoreTest, DebrisOfInterruptedCapturesIsRemovedAtStart) {
+    auto clip = [this](const QString& name, const QString& notes = {}) {
+        store.Execute("INSERT INTO CLIPDATA (CatID, Name, Type, Notes) VALUES (2, ?, 'Text', ?)",
+                      {name, notes.isEmpty() ? TStoreValue(nullptr) : TStoreValue(notes)});
+        return store.LastInsertRowId(TConnection::Statement);
+    };
+    auto payload = [this](TStoreValue clipId) {
+        store.Execute("INSERT INTO BLOBS (ClipID, ITEM) VALUES (?, ?)",
+                      {clipId, QByteArray("{\\rtf1 x}")});
+    };
+    payload(clip("whole"));
+    clip("cut off before its payload");
+    clip("payload lost, comments kept", "my notes");
+    payload(nullptr);      // cut off before its clip id was set
+    payload(qint64(999));  // its clip is gone
+    store.Close();
+    store.Open(dir.File("hoardwell.db3"));
+    store.RemoveDebris();
+    EXPECT_EQ(Column("SELECT Name FROM CLIPDATA ORDER BY ROWID"),
+              QStringList({"whole", "payload lost, comments kept"}));
+    EXPECT_EQ(Column("SELECT c.Name FROM BLOBS b JOIN CLIPDATA c ON c.ROWID = b.ClipID"),
+              QStringList{"whole"});
+    EXPECT_EQ(Column("SELECT count(*) FROM BLOBS"), QStringList{"1"});
+}
+
+// A file at the data path that is not ours is named with what to do, and not changed at all:
+// no journal switch, no tables added, not even in one that shares our table names.
+TEST(ClipStoreOpen, AFileOfAnotherProgramIsReportedAndLeftByteForByte) {
+    const struct {
+        const char* what;
+        const char* sql;
+        const char* reason;
+    } cases[] = {
+        {"another program's tables",
+         "DROP TABLE CATEGORIES; DROP TABLE CLIPDATA; DROP TABLE BLOBS; DROP TABLE RULES; "
+         "DROP TABLE CATS; DROP TABLE SETTINGS; CREATE TABLE people (name TEXT, age INT); "
+         "INSERT INTO people VALUES ('Ada', 36)",
+         "tables of another program (people)"},
+        {"our table names with other columns",
+         "DROP TABLE CLIPDATA; CREATE TABLE CLIPDATA (id INTEGER PRIMARY KEY, body TEXT); "
+         "DROP TABLE SETTINGS",
+         "CLIPDATA has the columns id, body"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const QString path = dir.File("hoardwell.db3");
+        {
+            // Made through a store, then turned into the other program's rollback-journal file.
+            TClipStore maker;
+            maker.Open(path);
+            maker.Execute(QString::fromUtf8(c.sql));
+            maker.Execute("PRAGMA journal_mode=DELETE");
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        TClipStore store;
+        try {
+            store.Open(path);
+            FAIL() << "no error raised";
+        } catch (const EStoreError& e) {
+            EXPECT_TRUE(e.Message().contains(c.reason)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains("Move or rename")) << e.Message().toStdString();
+        }
+        store.Close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+    }
+}
+
+// A file of ours that gained a table of the user's is still ours.
+TEST(ClipStoreOpen, AStoreOfOursWithAnAddedTableOpens) {
+    testsupport::TempDir dir;
+    const QString path = dir.File("hoardwell.db3");
+    {
+        TClipStore store;
+        store.Open(path);
+        store.Execute("CREATE TABLE my_notes (t TEXT)");
+    }
+    TClipStore store;
+    EXPECT_NO_THROW(store.Open(path));
 }
 
 TEST(ClipStoreOpen, NotADatabaseRaisesAndLeavesTheFileAsItWas) {
