@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr int kBusyAttempts = 8;
+// Start-up waits longer: no copy is waiting on it, and a lock that outlasts the brief wait
+// (seen just after another copy of the program ended) must not leave debris or refuse the file.
+constexpr int kStartBusyAttempts = 300;
 constexpr int kBusySleepMs = 10;
 
 QString ErrorText(sqlite3* db, int code) {
@@ -51,11 +53,37 @@ int Bind(sqlite3_stmt* stmt, int index, const TStoreValue& value) {
         value);
 }
 
+// Raises the store's patience with a busy database for the length of a start-up step.
+class TStartPatience {
+  public:
+    explicit TStartPatience(int& attempts)
+        : attempts_(attempts), saved_(std::exchange(attempts, kStartBusyAttempts)) {}
+    ~TStartPatience() { attempts_ = saved_; }
+    TStartPatience(const TStartPatience&) = delete;
+    TStartPatience& operator=(const TStartPatience&) = delete;
+
+  private:
+    int& attempts_;
+    int saved_;
+};
+
+// Prepares through `prepare`; reading the schema takes a read lock, which a database that is
+// busy elsewhere may refuse for a moment, so it is waited for like a step.
+template <typename Prepare>
+int PrepareWithRetry(int attempts, Prepare prepare) {
+    int rc = prepare();
+    for (int attempt = 1; attempt < attempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+         ++attempt) {
+        QThread::msleep(kBusySleepMs);
+        rc = prepare();
+    }
+    return rc;
+}
+
 // Steps once; a database another program holds busy or locked is waited for a few times.
-int StepWithRetry(sqlite3_stmt* stmt, bool retryBusy) {
+int StepWithRetry(sqlite3_stmt* stmt, int attempts) {
     int rc = sqlite3_step(stmt);
-    for (int attempt = 1;
-         retryBusy && attempt < kBusyAttempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    for (int attempt = 1; attempt < attempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
          ++attempt) {
         sqlite3_reset(stmt);
         QThread::msleep(kBusySleepMs);
@@ -97,11 +125,12 @@ const QStringList* OurColumns(const QString& table) {
 QStringList Texts(sqlite3* db, const char* sql, const QString& param = {}) {
     QStringList out;
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    int rc = PrepareWithRetry(kStartBusyAttempts,
+                              [&] { return sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); });
     if (rc == SQLITE_OK && !param.isNull()) {
         rc = sqlite3_bind_text16(stmt, 1, param.utf16(), int(param.size() * 2), SQLITE_TRANSIENT);
     }
-    while (rc == SQLITE_OK && (rc = StepWithRetry(stmt, true)) == SQLITE_ROW) {
+    while (rc == SQLITE_OK && (rc = StepWithRetry(stmt, kStartBusyAttempts)) == SQLITE_ROW) {
         rc = SQLITE_OK;
         out << QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(stmt, 0)));
     }
@@ -183,19 +212,19 @@ EStoreError::EStoreError(int code, const QString& message)
 
 // ---- TQueryCursor -----------------------------------------------------------------------
 
-TQueryCursor::TQueryCursor(sqlite3_stmt* stmt, bool retryBusy)
-    : stmt_(stmt), retryBusy_(retryBusy) {}
+TQueryCursor::TQueryCursor(sqlite3_stmt* stmt, int busyAttempts)
+    : stmt_(stmt), busyAttempts_(busyAttempts) {}
 
 TQueryCursor::TQueryCursor(TQueryCursor&& other) noexcept
     : stmt_(std::exchange(other.stmt_, nullptr)),
-      retryBusy_(other.retryBusy_),
+      busyAttempts_(other.busyAttempts_),
       hasRow_(std::exchange(other.hasRow_, false)) {}
 
 TQueryCursor& TQueryCursor::operator=(TQueryCursor&& other) noexcept {
     if (this != &other) {
         Finish();
         stmt_ = std::exchange(other.stmt_, nullptr);
-        retryBusy_ = other.retryBusy_;
+        busyAttempts_ = other.busyAttempts_;
         hasRow_ = std::exchange(other.hasRow_, false);
     }
     return *this;
@@ -209,9 +238,9 @@ bool TQueryCursor::Step() {
     if (!stmt_) {
         return false;
     }
-    hasRow_ = StepWithRetry(stmt_, retryBusy_) == SQLITE_ROW;
+    hasRow_ = StepWithRetry(stmt_, busyAttempts_) == SQLITE_ROW;
     // A retry restarts the statement: past its first row it would repeat rows.
-    retryBusy_ = false;
+    busyAttempts_ = 1;
     return hasRow_;
 }
 
@@ -353,6 +382,7 @@ TClipStore::~TClipStore() {
 void TClipStore::Open(const QString& path) {
     Close();
     path_ = path;
+    const TStartPatience patience(busyAttempts_);
     // Clipboard history holds secrets: a new file is created private before SQLite sees it.
     QByteArray native = QFile::encodeName(path);
     int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -402,6 +432,7 @@ void TClipStore::RemoveDebris() {
     static const QString kEmptyClips = QStringLiteral(
         "FROM CLIPDATA WHERE NOT EXISTS (SELECT 1 FROM BLOBS WHERE BLOBS.ClipID = CLIPDATA.ROWID) "
         "AND IFNULL(Notes, '') = '' AND IFNULL(HotkeyChars, '') = ''");
+    const TStartPatience patience(busyAttempts_);
     try {
         for (const QString& rows : {kOrphanPayloads, kEmptyClips}) {
             // Only a file that holds debris is written to.
@@ -493,14 +524,15 @@ void TClipStore::Execute(const QString& sql, const TParams& params, TConnection 
         return;
     }
     sqlite3* db = Connection(connection);
-    const bool retry = true;
     const char16_t* text = reinterpret_cast<const char16_t*>(sql.utf16());
     const char16_t* end = text + sql.size();
     size_t nextParam = 0;
     while (text < end) {
         sqlite3_stmt* stmt = nullptr;
         const void* tail = nullptr;
-        int rc = sqlite3_prepare16_v2(db, text, int((end - text) * 2), &stmt, &tail);
+        int rc = PrepareWithRetry(busyAttempts_, [&] {
+            return sqlite3_prepare16_v2(db, text, int((end - text) * 2), &stmt, &tail);
+        });
         if (rc != SQLITE_OK) {
             sqlite3_finalize(stmt);
             Raise(db, rc);
@@ -518,7 +550,7 @@ void TClipStore::Execute(const QString& sql, const TParams& params, TConnection 
             }
         }
         do {
-            rc = StepWithRetry(stmt, retry);
+            rc = StepWithRetry(stmt, busyAttempts_);
         } while (rc == SQLITE_ROW);
         if (rc != SQLITE_DONE) {
             sqlite3_finalize(stmt);
@@ -534,8 +566,10 @@ TQueryCursor TClipStore::Query(const QString& sql, const TParams& params, TConne
     }
     sqlite3* db = Connection(connection);
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &stmt, nullptr) != SQLITE_OK ||
-        !stmt) {
+    const int rc = PrepareWithRetry(busyAttempts_, [&] {
+        return sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &stmt, nullptr);
+    });
+    if (rc != SQLITE_OK || !stmt) {
         sqlite3_finalize(stmt);
         return {};  // callers treat a statement that cannot be prepared as no rows
     }
@@ -547,7 +581,7 @@ TQueryCursor TClipStore::Query(const QString& sql, const TParams& params, TConne
             Raise(db, rc);
         }
     }
-    return TQueryCursor(stmt, true);
+    return TQueryCursor(stmt, busyAttempts_);
 }
 
 int TClipStore::ColumnIndex(const TQueryCursor& cursor, const QString& name) {

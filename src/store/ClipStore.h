@@ -42,7 +42,8 @@ enum class TConnection { Statement, Blob };
 class TQueryCursor {
   public:
     TQueryCursor() = default;
-    TQueryCursor(sqlite3_stmt* stmt, bool retryBusy);
+    // `busyAttempts`: how often the first step is tried while the database is busy.
+    TQueryCursor(sqlite3_stmt* stmt, int busyAttempts);
     TQueryCursor(TQueryCursor&& other) noexcept;
     TQueryCursor& operator=(TQueryCursor&& other) noexcept;
     TQueryCursor(const TQueryCursor&) = delete;
@@ -65,7 +66,7 @@ class TQueryCursor {
   private:
     bool Valid(int index) const;
     sqlite3_stmt* stmt_ = nullptr;
-    bool retryBusy_ = false;
+    int busyAttempts_ = 1;
     bool hasRow_ = false;
 };
 
@@ -145,4 +146,8 @@ class TClipStore {
     sqlite3* blobDb_ = nullptr;
     QString path_;
     std::optional<std::pair<quint64, quint64>> fileId_;  // device and inode of the open file
+    // How often a statement is tried while another program holds the database: briefly, as a
+    // copy is waiting on it.
+    static constexpr int kBusyAttempts = 8;
+    int busyAttempts_ = kBusyAttempts;
 };

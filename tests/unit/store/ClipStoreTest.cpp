@@ -307,6 +307,62 @@ TEST(ClipStoreOpen, AStoreOfOursWithAnAddedTableOpens) {
     EXPECT_NO_THROW(store.Open(path));
 }
 
+// A program killed while it held the store leaves a write-ahead log that only a writer may
+// recover; the check for a foreign file must not take that for a file of another program.
+TEST(ClipStoreOpen, AStoreLeftByAKilledProgramOpensWithItsLastClips) {
+    testsupport::TempDir dir;
+    const QString live = dir.File("live.db3");
+    const QString left = dir.File("hoardwell.db3");
+    {
+        TClipStore store;
+        store.Open(live);
+        store.Execute("PRAGMA wal_autocheckpoint=0");
+        store.Execute(
+            "INSERT INTO CLIPDATA (Name, Size, Date, Window, Type, URL, CatID) "
+            "VALUES ('kept in the log', '3', '', '', 'Text', '', 1)");
+        // The files as a kill would leave them: the log not yet checkpointed, no lock held.
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            ASSERT_TRUE(QFile::copy(live + suffix, left + suffix)) << suffix;
+        }
+    }
+    ASSERT_TRUE(QFileInfo(left + "-wal").size() > 0);
+    TClipStore store;
+    ASSERT_NO_THROW(store.Open(left));
+    TQueryCursor c = store.Query("SELECT COUNT(*) FROM CLIPDATA WHERE Name = 'kept in the log'");
+    ASSERT_TRUE(c.Step());
+    EXPECT_EQ(c.ColumnInt64(0), 1);
+}
+
+// Start-up meets a store another connection holds for a moment (seen right after a copy of
+// the program ended): even reading the schema waits, so the file is neither refused as not
+// ours nor left with its debris.
+TEST(ClipStoreOpen, AStoreHeldForAMomentIsWaitedForAtStartUp) {
+    testsupport::TempDir dir;
+    const QString path = dir.File("hoardwell.db3");
+    {
+        TClipStore store;
+        store.Open(path);
+        store.Execute("INSERT INTO BLOBS (ClipID, ITEM) VALUES (NULL, x'00')");
+    }
+    TClipStore other;
+    other.Open(path);
+    other.Execute("PRAGMA locking_mode=EXCLUSIVE");
+    other.Execute("BEGIN IMMEDIATE");
+    other.Execute("COMMIT");  // the exclusive lock stays until the mode changes back
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.Execute("PRAGMA locking_mode=NORMAL");
+        other.Query("SELECT 1 FROM SETTINGS").Step();  // gives the lock up
+    });
+    TClipStore store;
+    EXPECT_NO_THROW(store.Open(path));
+    EXPECT_NO_THROW(store.RemoveDebris());
+    release.join();
+    TQueryCursor c = store.Query("SELECT COUNT(*) FROM BLOBS WHERE ClipID IS NULL");
+    ASSERT_TRUE(c.Step());
+    EXPECT_EQ(c.ColumnInt64(0), 0);
+}
+
 TEST(ClipStoreOpen, NotADatabaseRaisesAndLeavesTheFileAsItWas) {
     testsupport::TempDir dir;
     const QString path = dir.File("hoardwell.db3");
