@@ -12,43 +12,27 @@
 #include "store/Clips.h"
 #include "store/ImageCache.h"
 #include "store/MessageBox.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 
 namespace {
 
-class DeletedClipsTest : public ::testing::Test {
+class DeletedClipsTest : public TMainWindowFixture {
   protected:
-    void SetUp() override {
-        QDir(dir.Path()).mkpath("program");
-        QDir(dir.Path()).mkpath("appdata");
-        platform.shell.programFolder = dir.File("program");
-        platform.shell.appData = dir.File("appdata");
-        SetErrorReportSink([this](const QString& text) { errors << text; });
-    }
-    void TearDown() override { SetErrorReportSink({}); }
-
     // A start reads the clip hotkeys from the store.
     void Start() {
         w.reset();
-        w = std::make_unique<TfrmMain>(platform, TStartupOptions{"hoardwell", {}});
-        w->FormCreate();
+        w = TMainWindowFixture::Start();
         ASSERT_TRUE(w->CreationComplete());
     }
 
-    qint64 DefaultCategory() { return w->Store().GetSetting("DefCat40").toLongLong(); }
+    qint64 DefaultCategory() { return TMainWindowFixture::DefaultCategory(*w); }
 
     // A text clip stored the way capture stores one, with a hotkey when `keys` is given.
     qint64 AddClip(const QString& text, qint64 category, const QString& keys = {}) {
-        TImageCache images;
-        TClips clips(w->Store(), w->EditCache(), images);
-        w->EditCache().SetPlainMode(true);
-        w->EditCache().SetPlainText(text);
-        const qint64 id = clips
-                              .AddClip(text, QString::number(text.size()), false, {}, category, {},
-                                       "Text", "editor")
-                              .ClipId;
+        const qint64 id = AddStoredClip(*w, text, text, category);
         if (!keys.isEmpty()) {
             w->Store().Execute(
                 "UPDATE CLIPDATA SET HotkeyChars = ?, HotkeyAction = 1 "
@@ -100,9 +84,6 @@ class DeletedClipsTest : public ::testing::Test {
         return c.Step() ? c.ColumnInt64(0) : -1;
     }
 
-    testsupport::TempDir dir;
-    platform::FakePlatform platform;
-    QStringList errors;
     std::unique_ptr<TfrmMain> w;
 };
 

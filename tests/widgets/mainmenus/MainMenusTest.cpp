@@ -9,29 +9,15 @@
 #include "store/Clips.h"
 #include "store/ImageCache.h"
 #include "store/MessageBox.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 
 namespace {
 
-class MainMenusTest : public ::testing::Test {
+class MainMenusTest : public TMainWindowFixture {
   protected:
-    void SetUp() override {
-        QDir(dir.Path()).mkpath("program");
-        QDir(dir.Path()).mkpath("appdata");
-        platform.shell.programFolder = dir.File("program");
-        platform.shell.appData = dir.File("appdata");
-        SetErrorReportSink([this](const QString& text) { errors << text; });
-    }
-    void TearDown() override { SetErrorReportSink({}); }
-
-    std::unique_ptr<TfrmMain> Start() {
-        auto w = std::make_unique<TfrmMain>(platform, TStartupOptions{"hoardwell", {}});
-        w->FormCreate();
-        return w;
-    }
-
     static QAction* Cmd(TfrmMain& w, const char* name) {
         QAction* a = w.Command(QString::fromLatin1(name));
         EXPECT_NE(a, nullptr) << name;
@@ -48,21 +34,9 @@ class MainMenusTest : public ::testing::Test {
         return w.Store().LastInsertRowId(TConnection::Statement);
     }
 
-    // A clip with its payload, stored the way capture stores one.
     static qint64 AddStoredClip(TfrmMain& w, const QString& name, const QString& text) {
-        TImageCache images;
-        TClips clips(w.Store(), w.EditCache(), images);
-        w.EditCache().SetPlainMode(true);
-        w.EditCache().SetPlainText(text);
-        return clips
-            .AddClip(name, QString::number(text.size()), false, {},
-                     w.Store().GetSetting("DefCat40").toLongLong(), {}, "Text", "editor")
-            .ClipId;
+        return TMainWindowFixture::AddStoredClip(w, name, text, DefaultCategory(w));
     }
-
-    testsupport::TempDir dir;
-    platform::FakePlatform platform;
-    QStringList errors;
 };
 
 struct TCommandRow {

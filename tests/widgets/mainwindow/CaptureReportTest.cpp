@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "platform/fake/FakePlatform.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
@@ -10,21 +11,16 @@
 namespace {
 
 // The window as the program builds it: its clipboard watch calls capture from the event loop.
-class CaptureReportTest : public ::testing::Test {
+class CaptureReportTest : public TMainWindowFixture {
   protected:
     void SetUp() override {
-        QDir(dir.Path()).mkpath("program");
-        QDir(dir.Path()).mkpath("appdata");
-        platform.shell.programFolder = dir.File("program");
-        platform.shell.appData = dir.File("appdata");
-        SetErrorReportSink([this](const QString& text) { boxes << text; });
-        w = std::make_unique<TfrmMain>(platform, TStartupOptions{"hoardwell", {}});
-        w->FormCreate();
+        TMainWindowFixture::SetUp();
+        w = Start();
         ASSERT_TRUE(w->CreationComplete());
     }
     void TearDown() override {
         w.reset();
-        SetErrorReportSink({});
+        TMainWindowFixture::TearDown();
     }
 
     void Copy(const QString& text) {
@@ -46,9 +42,6 @@ class CaptureReportTest : public ::testing::Test {
         return names;
     }
 
-    testsupport::TempDir dir;
-    platform::FakePlatform platform;
-    QStringList boxes;
     std::unique_ptr<TfrmMain> w;
 };
 
@@ -59,7 +52,7 @@ TEST_F(CaptureReportTest, AFailedCaptureIsShownInTheStatusBarAndCaptureGoesOn) {
     EXPECT_EQ(w->CopiesMade(), 1);
     EXPECT_TRUE(w->StatusPanelText(0).contains("could not store the copy: no such table: BLOBS"))
         << w->StatusPanelText(0).toStdString();
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();  // no box for each copy
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();  // no box for each copy
     EXPECT_EQ(Names(), before);
 
     w->Store().Execute(TClipStore::SchemaStatements()[2]);

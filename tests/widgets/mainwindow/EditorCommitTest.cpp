@@ -14,6 +14,7 @@
 #include "store/Clips.h"
 #include "store/ImageCache.h"
 #include "store/MessageBox.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
@@ -23,32 +24,21 @@ namespace {
 
 const QString kHint = QStringLiteral("Edit this item. Press the Save button above to save it.");
 
-class EditorCommitTest : public ::testing::Test {
+class EditorCommitTest : public TMainWindowFixture {
   protected:
     void SetUp() override {
-        QDir(dir.Path()).mkpath("program");
-        QDir(dir.Path()).mkpath("appdata");
-        platform.shell.programFolder = dir.File("program");
-        platform.shell.appData = dir.File("appdata");
-        SetErrorReportSink([this](const QString& text) { errors << text; });
-        w = std::make_unique<TfrmMain>(platform, TStartupOptions{"hoardwell", {}});
-        w->FormCreate();
+        TMainWindowFixture::SetUp();
+        w = Start();
         ASSERT_TRUE(w->CreationComplete()) << errors.join("|").toStdString();
-        category = w->Store().GetSetting("DefCat40").toLongLong();
+        category = DefaultCategory(*w);
     }
     void TearDown() override {
         w.reset();
-        SetErrorReportSink({});
+        TMainWindowFixture::TearDown();
     }
 
     qint64 AddStoredClip(const QString& text) {
-        TImageCache images;
-        TClips clips(w->Store(), w->EditCache(), images);
-        w->EditCache().SetPlainMode(true);
-        w->EditCache().SetPlainText(text);
-        return clips
-            .AddClip(text, QString::number(text.size()), false, {}, category, {}, "Text", "editor")
-            .ClipId;
+        return TMainWindowFixture::AddStoredClip(*w, text, text, category);
     }
     void ShowRow(int row) {
         w->List().SelectRow(row);
@@ -64,9 +54,6 @@ class EditorCommitTest : public ::testing::Test {
         return c.Step() ? c.ColumnText(0) : QString();
     }
 
-    testsupport::TempDir dir;
-    platform::FakePlatform platform;
-    QStringList errors;
     std::unique_ptr<TfrmMain> w;
     qint64 category = 0;
 };

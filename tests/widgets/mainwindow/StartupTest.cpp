@@ -5,6 +5,7 @@
 
 #include "platform/fake/FakePlatform.h"
 #include "store/Settings.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
@@ -12,33 +13,14 @@
 
 namespace {
 
-class StartupTest : public ::testing::Test {
+class StartupTest : public TMainWindowFixture {
   protected:
-    void SetUp() override {
-        QDir(dir.Path()).mkpath("program");
-        QDir(dir.Path()).mkpath("appdata");
-        platform.shell.programFolder = dir.File("program");
-        platform.shell.appData = dir.File("appdata");
-        SetErrorReportSink([this](const QString& text) { errors << text; });
-    }
-    void TearDown() override { SetErrorReportSink({}); }
-
     QString DataDir() const { return dir.File("appdata/Hoardwell"); }
-
-    std::unique_ptr<TfrmMain> Start() {
-        auto w = std::make_unique<TfrmMain>(platform, TStartupOptions{"hoardwell", {}});
-        w->FormCreate();
-        return w;
-    }
 
     static QByteArray ReadAll(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-
-    testsupport::TempDir dir;
-    platform::FakePlatform platform;
-    QStringList errors;
 };
 
 TEST_F(StartupTest, FirstStartCreatesTheStoreLoadsSettingsAndJoinsTheClipboard) {
