@@ -1,5 +1,7 @@
 #include "ErrorReport.h"
 
+#include <cstdio>
+
 #include "store/ClipStore.h"
 #include "store/DataDir.h"
 #include "store/MessageBox.h"
@@ -17,6 +19,9 @@ void SetErrorReportSink(std::function<void(const QString&)> sink) {
 }
 
 void ReportError(QWidget* parent, const QString& text) {
+    // Also on standard error: a box nobody sees (a session without a user, a test) still
+    // leaves its reason behind.
+    fprintf(stderr, "hoardwell: %s\n", qPrintable(text));
     if (Sink()) {
         Sink()(text);
         return;
