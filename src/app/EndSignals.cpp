@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <utility>
 
 namespace {
@@ -73,6 +75,17 @@ void TEndSignals::Read() {
     // Once is enough: a signal that follows must still be able to end a stuck ending.
     SetDefault();
     notifier_->setEnabled(false);
+    signal_ = int(static_cast<unsigned char>(byte));
+    End();
+}
+
+void TEndSignals::End() {
+    // Asking the message loop to end before it runs is lost: a signal that came during
+    // start-up, a box's loop included, waits until a loop runs.
+    if (QThread::currentThread()->loopLevel() == 0) {
+        QTimer::singleShot(10, notifier_.get(), [this] { End(); });
+        return;
+    }
     auto ending = std::exchange(ending_, {});
-    ending(int(static_cast<unsigned char>(byte)));
+    ending(signal_);
 }

@@ -15,13 +15,15 @@ class TEndSignals {
     TEndSignals(const TEndSignals&) = delete;
     TEndSignals& operator=(const TEndSignals&) = delete;
 
-    // `ending` runs on the event loop for the first signal (and at once for one that came
-    // earlier). A second signal while ending takes the default action and ends the process.
+    // `ending` runs in a running message loop for the first signal, also for one that came
+    // earlier. A second signal while ending takes the default action and ends the process.
     void Listen(std::function<void(int)> ending);
 
   private:
     void Read();
+    void End();
 
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void(int)> ending_;
+    int signal_ = 0;
 };

@@ -337,6 +337,22 @@ class FailedStartTest(HomeTest):
                     p.terminate()
                     self.assertTrue(ended(p))
 
+    def test_a_termination_signal_while_start_up_waits_on_a_box_ends_the_program(self):
+        # The signal comes before the message loop runs; it must not be dropped.
+        prepare_store(self.h, BINARY, {"Height": "tall"})
+        p = self.h.start(BINARY)
+        try:
+            self.assertTrue(wait_until(lambda: visible_windows(p.pid, kind="DIALOG")),
+                            "the failure was not reported")
+            p.send_signal(signal.SIGTERM)
+            answer_box(p.pid)
+            self.assertTrue(ended(p), "the program did not end")
+            self.assertEqual(p.returncode, 0, "ended by the signal, not by the program")
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+
     def test_a_store_that_cannot_open_is_reported_once_and_the_window_can_be_reached(self):
         os.makedirs(self.h.data_dir)
         db = os.path.join(self.h.data_dir, "hoardwell.db3")
