@@ -136,11 +136,6 @@ class StorageTest(HomeTest):
         self.assert_sound_store()
 
     def test_kills_in_the_middle_of_copies_lose_nothing_that_was_stored(self):
-        # Known fault, still open: a start after a kill sometimes stops at an error box (which
-        # also holds back SIGTERM). Until it is found this test runs only when asked for.
-        if os.environ.get("HWE2E_KILL_TEST") != "1":
-            self.skipTest("a start after a kill sometimes stops at an error box (open fault); "
-                          "set HWE2E_KILL_TEST=1 to run this test")
         self.prepare()
         rng = random.Random(os.environ.get("HWE2E_SEED") or time.time_ns())
         seen = set()

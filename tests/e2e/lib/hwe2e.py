@@ -2,6 +2,7 @@
 the test session's X display, and small waits that poll instead of sleeping blindly."""
 
 import os
+import re
 import shutil
 import signal
 import sqlite3
@@ -211,15 +212,16 @@ def prepare_store(home, binary, settings=None):
 
 
 def tray_icon_shown(pid):
-    """The program's visible windows that are embedded tray icons."""
-    found = xdotool("search", "--onlyvisible", "--pid", str(pid))
-    shown = []
-    for w in found:
-        out = subprocess.run(["xprop", "-id", w, "_XEMBED_INFO"], capture_output=True,
+    """The program's visible windows embedded in the notification area. Every Qt window
+    carries _XEMBED_INFO, the splash and the main window too: only the tray's own window tree
+    tells an icon apart."""
+    inside = set()
+    for tray in xdotool("search", "--class", "trayer"):
+        out = subprocess.run(["xwininfo", "-tree", "-id", tray], capture_output=True,
                              text=True).stdout
-        if "=" in out:
-            shown.append(w)
-    return shown
+        inside.update(int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+) ", out, re.M))
+    return [w for w in xdotool("search", "--onlyvisible", "--pid", str(pid))
+            if int(w) in inside]
 
 
 def start_in_tray(home, binary, timeout=30):
