@@ -3,15 +3,17 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+QString ClipTimeFormatFor(const QLocale& locale) {
+    QString f = locale.timeFormat(QLocale::LongFormat);
+    // Drop the zone ("t", "tttt") with the blank before it: the text is local time.
+    static const QRegularExpression zone(QStringLiteral("\\s*t+"));
+    f.remove(zone);
+    f = f.trimmed();
+    return f.isEmpty() ? QStringLiteral("HH:mm:ss") : f;
+}
+
 QString ClipTimeFormat() {
-    static const QString format = [] {
-        QString f = QLocale::system().timeFormat(QLocale::LongFormat);
-        // Drop the zone ("t", "tttt") with the blank before it: the text is local time.
-        static const QRegularExpression zone(QStringLiteral("\\s*t+"));
-        f.remove(zone);
-        f = f.trimmed();
-        return f.isEmpty() ? QStringLiteral("HH:mm:ss") : f;
-    }();
+    static const QString format = ClipTimeFormatFor(QLocale::system());
     return format;
 }
 
@@ -23,15 +25,26 @@ QString FormatClipDate(const QDateTime& when) {
 
 namespace {
 
-// Digits of a field: exactly two for a doubled letter, one or two for a single one.
+// Digits of a field: exactly two for a doubled letter, one or two for a single one. Locales
+// with digits of their own write those; Qt's parser cannot read the ones outside the 16-bit
+// range (Adlam), so they are read here.
 bool TakeNumber(QStringView text, qsizetype& at, bool twoDigits, int& value) {
-    const qsizetype start = at;
     value = 0;
-    while (at < text.size() && at - start < 2 && text[at].isDigit() && text[at].unicode() < 128) {
-        value = value * 10 + (text[at].unicode() - '0');
-        ++at;
+    int n = 0;
+    while (at < text.size() && n < 2) {
+        char32_t c = text[at].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[at], text[at + 1]);
+            width = 2;
+        }
+        if (QChar::category(c) != QChar::Number_DecimalDigit) {
+            break;
+        }
+        value = value * 10 + QChar::digitValue(c);
+        at += width;
+        ++n;
     }
-    const qsizetype n = at - start;
     return twoDigits ? n == 2 : n >= 1;
 }
 

@@ -67,3 +67,22 @@ TEST(ClipDate, DatesThatAreNoCalendarDaysAreRefused) {
     EXPECT_FALSE(ParseClipDate("1/01/2026x " + time).isValid());
     EXPECT_EQ(ParseClipDate("02/28/2026 " + time), QDateTime(QDate(2026, 2, 28), QTime(10, 0)));
 }
+
+// Locales with digits of their own write the time with them. Qt cannot read digits outside the
+// 16-bit range back (Adlam), so without the quick reader such a user's dates were unreadable:
+// never purged by age, unsortable.
+TEST(ClipDate, TimesInTheLocalesOwnDigitsAreReadBack) {
+    const char* const locales[] = {"ff_Adlm_GN", "ar_EG", "my_MM", "mr_IN"};
+    const QTime times[] = {QTime(0, 0, 0), QTime(9, 5, 7), QTime(13, 5, 9), QTime(23, 59, 59)};
+    for (const char* name : locales) {
+        const QLocale locale{QString::fromLatin1(name)};
+        const QString format = ClipTimeFormatFor(locale);
+        for (const QTime& t : times) {
+            const QString text = locale.toString(t, format);
+            SCOPED_TRACE(std::string(name) + " " + text.toStdString());
+            EXPECT_EQ(ParseClipTimeQuickly(text, format, locale), t);
+        }
+    }
+    // Digits of another kind are refused as before.
+    EXPECT_FALSE(ParseClipTimeQuickly(QString::fromUtf8("1²:00:00"), u"HH:mm:ss", QLocale::c()));
+}
