@@ -25,6 +25,9 @@ QString FormatClipDate(const QDateTime& when) {
 
 namespace {
 
+// The letters Qt reads as fields other than hour, minute, second and AM/PM.
+constexpr QLatin1StringView kOtherFields("dMyztx");
+
 // Digits of a field: exactly two for a doubled letter, one or two for a single one. Locales
 // with digits of their own write those; Qt's parser cannot read the ones outside the 16-bit
 // range (Adlam), so they are read here.
@@ -118,9 +121,36 @@ std::optional<QTime> ParseClipTimeQuickly(QStringView text, QStringView format,
             } else {
                 return std::nullopt;
             }
-        } else if (c.isLetter() || c == QLatin1Char('\'') || c.unicode() >= 128) {
-            return std::nullopt;  // another field, a quoted text or a non-ASCII character
+        } else if (c == QLatin1Char('\'')) {
+            // Quoted text ("'kl'.", "AP 'ga' h:mm:ss"); two quotes stand for one.
+            QString literal;
+            qsizetype end = f + 1;
+            if (end < format.size() && format[end] == QLatin1Char('\'')) {
+                literal = QStringLiteral("'");
+                end += 1;
+            } else {
+                while (end < format.size()) {
+                    if (format[end] == QLatin1Char('\'')) {
+                        if (end + 1 < format.size() && format[end + 1] == QLatin1Char('\'')) {
+                            literal += QLatin1Char('\'');
+                            end += 2;
+                            continue;
+                        }
+                        ++end;
+                        break;
+                    }
+                    literal += format[end++];
+                }
+            }
+            if (!text.mid(at).startsWith(literal)) {
+                return std::nullopt;
+            }
+            at += literal.size();
+            f = end;
+        } else if (kOtherFields.contains(c)) {
+            return std::nullopt;  // a field this reader does not know
         } else {
+            // Any other character, letters and non-ASCII ones included, stands for itself.
             for (qsizetype i = 0; i < run; ++i, ++at) {
                 if (at >= text.size() || text[at] != c) {
                     return std::nullopt;

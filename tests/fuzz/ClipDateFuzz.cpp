@@ -73,13 +73,12 @@ void CheckWrittenDate(const std::uint8_t* b) {
     if (!parts || parts->first != date || parts->second != time) {
         Fail("a date written is read back differently", text);
     }
-    // The time part in another locale's format. Only the quick reader is held to it: Qt 6.4's
-    // own parser fails on some locales' texts (Adlam digits) and overreads its buffer on
-    // others (ee_GH), which is not ours to fix.
+    // The time part in another locale's format, which the quick reader must read back: Qt
+    // 6.4's own parser cannot read some (Adlam digits) and reads past its buffer on others.
     const TLocaleFormat& lf = Locales()[(b[7] | (b[8] << 8)) % Locales().size()];
     const QString timeText = lf.locale.toString(time, lf.format);
     const std::optional<QTime> quick = ParseClipTimeQuickly(timeText, lf.format, lf.locale);
-    if (quick && *quick != time) {
+    if (quick != time) {
         Fail("a time written is read back differently", timeText, lf.locale);
     }
 }
@@ -87,7 +86,8 @@ void CheckWrittenDate(const std::uint8_t* b) {
 // Any text as a time in some locale's format.
 void CheckQuickReader(const QString& text, const TLocaleFormat& lf) {
     const std::optional<QTime> quick = ParseClipTimeQuickly(text, lf.format, lf.locale);
-    if (!quick) {
+    // Qt 6.4's parser reads past the end of a buffer on this locale's AM/PM texts.
+    if (!quick || lf.locale.name() == QLatin1String("ee_GH")) {
         return;
     }
     const QTime qt = lf.locale.toTime(text, lf.format);
