@@ -26,7 +26,19 @@ QString FormatClipDate(const QDateTime& when) {
 namespace {
 
 // The letters Qt reads as fields other than hour, minute, second and AM/PM.
-constexpr QLatin1StringView kOtherFields("dMyztx");
+bool IsOtherField(QChar c) {
+    switch (c.unicode()) {
+        case u'd':
+        case u'M':
+        case u'y':
+        case u'z':
+        case u't':
+        case u'x':
+            return true;
+        default:
+            return false;
+    }
+}
 
 // Digits of a field: exactly two for a doubled letter, one or two for a single one. Locales
 // with digits of their own write those; Qt's parser cannot read the ones outside the 16-bit
@@ -37,14 +49,23 @@ bool TakeNumber(QStringView text, qsizetype& at, bool twoDigits, int& value) {
     while (at < text.size() && n < 2) {
         char32_t c = text[at].unicode();
         qsizetype width = 1;
-        if (QChar::isHighSurrogate(c) && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[at], text[at + 1]);
-            width = 2;
+        int digit = -1;
+        if (c >= u'0' && c <= u'9') {
+            digit = int(c - u'0');
+        } else if (c >= 0x80) {
+            if (QChar::isHighSurrogate(c) && at + 1 < text.size() &&
+                text[at + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text[at], text[at + 1]);
+                width = 2;
+            }
+            if (QChar::category(c) == QChar::Number_DecimalDigit) {
+                digit = QChar::digitValue(c);
+            }
         }
-        if (QChar::category(c) != QChar::Number_DecimalDigit) {
+        if (digit < 0) {
             break;
         }
-        value = value * 10 + QChar::digitValue(c);
+        value = value * 10 + digit;
         at += width;
         ++n;
     }
@@ -147,7 +168,7 @@ std::optional<QTime> ParseClipTimeQuickly(QStringView text, QStringView format,
             }
             at += literal.size();
             f = end;
-        } else if (kOtherFields.contains(c)) {
+        } else if (IsOtherField(c)) {
             return std::nullopt;  // a field this reader does not know
         } else {
             // Any other character, letters and non-ASCII ones included, stands for itself.
