@@ -19,7 +19,15 @@ TUriListFiles LocalFilesOfUriList(const QByteArray& list) {
     const QList<QUrl> urls = md.urls();
     TUriListFiles out;
     for (const QUrl& url : urls) {
-        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (!url.isLocalFile()) {
+            continue;
+        }
+        // Qt gives "//host/path" for a file of another machine, which Linux would read as
+        // "/host/path" here; "localhost" is this machine.
+        const QString host = url.host();
+        const QString path = host.isEmpty()                       ? url.toLocalFile()
+                             : host == QLatin1String("localhost") ? url.path()
+                                                                  : QString();
         if (path.startsWith(u'/')) {
             out.files << path;
         }

@@ -12,9 +12,9 @@ struct TUriListFiles {
 };
 
 // Reads the list with QMimeData::urls, "#" comment lines skipped, and keeps the addresses that
-// name a local file by an absolute path. "file:name"
-// and "file:" name no file: a relative path would be resolved against whatever folder the
-// program happens to run in.
+// name a file of this machine by an absolute path. "file:name" and "file:" name no file (a
+// relative path would be resolved against whatever folder the program runs in), nor does
+// "file://otherhost/path"; "file://localhost/path" does.
 TUriListFiles LocalFilesOfUriList(const QByteArray& list);
 
 }  // namespace platform

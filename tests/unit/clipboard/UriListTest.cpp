@@ -24,6 +24,9 @@ TEST(UriList, KeepsLocalFilesByAbsolutePath) {
         // folder the program runs in.
         {"file:relative\r\n", {}, false},
         {"file:\r\nfile:///etc/hosts\r\n", {"/etc/hosts"}, false},
+        // Another machine's file is none of ours; Qt would give "//host/share/f".
+        {"file://host/share/f\r\n", {}, false},
+        {"file://localhost/etc/hosts\r\n", {"/etc/hosts"}, true},
         {"", {}, false},
     };
     for (const Case& c : cases) {
