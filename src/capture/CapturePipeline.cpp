@@ -5,6 +5,7 @@
 
 #include "capture/ProcessHelpers.h"
 #include "paste/SendKeys.h"
+#include "platform/HtmlFormat.h"
 #include "rules/RuleModel.h"
 #include "store/ClipStore.h"
 #include "store/EditCache.h"
@@ -14,20 +15,6 @@
 namespace {
 
 constexpr int kNameLength = 200;
-
-// Decimal digits of `text` read as a number; other characters are skipped.
-qint64 DigitsValue(const QByteArray& text) {
-    qint64 n = 0;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            n = n * 10 + (c - '0');
-            if (n > (qint64(1) << 40)) {
-                break;  // far past any block's end; stop before it can overflow
-            }
-        }
-    }
-    return n;
-}
 
 bool TitleContains(const QString& title, const QString& fragment) {
     return !fragment.isEmpty() && title.contains(fragment);
@@ -46,29 +33,8 @@ QString FileListName(const QString& listText) {
 }  // namespace
 
 THtmlSource ParseHtmlFormat(const QByteArray& block) {
-    THtmlSource out;
-    // The header's offsets count bytes, so the HTML part is cut from the bytes; cutting the
-    // decoded text would lose characters whenever the header holds a non-ASCII address.
-    qsizetype start = block.indexOf("StartHTML");
-    if (start < 0) {
-        start = 0;
-    }
-    const qsizetype lf = block.indexOf('\n', start);
-    const qint64 n = lf < 0 ? 0 : DigitsValue(block.mid(start, lf - start + 1));
-    const qint64 from = std::max<qint64>(n, 1) - 1;
-    if (from < block.size()) {
-        out.notes = TrimControls(QString::fromUtf8(block.mid(from)));
-    }
-
-    const QString text = QString::fromUtf8(block);
-    const qsizetype source = text.indexOf(QStringLiteral("SourceURL:"));
-    if (source >= 0) {
-        const qsizetype cr = text.indexOf(u'\r', source + 10);
-        if (cr >= 0) {
-            out.url = TrimControls(text.mid(source + 10, cr - source - 10 + 1));
-        }
-    }
-    return out;
+    const platform::THtmlFormatParts parts = platform::ReadHtmlFormat(block);
+    return {TrimControls(parts.sourceUrl), TrimControls(parts.html)};
 }
 
 QString UrlFromWindowInfo(const QString& reply) {

@@ -1,6 +1,7 @@
 #include "platform/HtmlFormat.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace platform {
 
@@ -69,6 +70,20 @@ QByteArray MarkedBody(const QString& html) {
     return "<html>\r\n<body>\r\n" + kStartMarker + body + kEndMarker + "\r\n</body>\r\n</html>";
 }
 
+// Decimal digits of `text` read as a number; other characters are skipped.
+qint64 DigitsValue(const QByteArray& text) {
+    qint64 n = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            n = n * 10 + (c - '0');
+            if (n > (qint64(1) << 40)) {
+                break;  // far past any block's end; stop before it can overflow
+            }
+        }
+    }
+    return n;
+}
+
 QByteArray Offset(qsizetype value) {
     return QByteArray::number(value).rightJustified(10, '0');
 }
@@ -118,6 +133,32 @@ QByteArray BuildHtmlFormat(const QString& html, const QString& sourceUrl) {
     block += sourceLine;
     block += body;
     return block;
+}
+
+THtmlFormatParts ReadHtmlFormat(const QByteArray& block) {
+    THtmlFormatParts out;
+    // The header's offsets count bytes, so the HTML part is cut from the bytes; cutting the
+    // decoded text would lose characters whenever the header holds a non-ASCII address.
+    qsizetype start = block.indexOf("StartHTML");
+    if (start < 0) {
+        start = 0;
+    }
+    const qsizetype lf = block.indexOf('\n', start);
+    const qint64 n = lf < 0 ? 0 : DigitsValue(block.mid(start, lf - start + 1));
+    const qint64 from = std::max<qint64>(n, 1) - 1;
+    if (from < block.size()) {
+        out.html = QString::fromUtf8(block.mid(from));
+    }
+
+    const QString text = QString::fromUtf8(block);
+    const qsizetype source = text.indexOf(QStringLiteral("SourceURL:"));
+    if (source >= 0) {
+        const qsizetype cr = text.indexOf(u'\r', source + 10);
+        if (cr >= 0) {
+            out.sourceUrl = text.mid(source + 10, cr - source - 10 + 1);
+        }
+    }
+    return out;
 }
 
 }  // namespace platform

@@ -21,4 +21,13 @@ QString DecodeSourceAddress(const QByteArray& bytes);
 // the page can never be read as the header's address. Line breaks in `sourceUrl` end it.
 QByteArray BuildHtmlFormat(const QString& html, const QString& sourceUrl);
 
+// What the capture takes from a block, untrimmed: everything from the StartHTML offset on
+// (read one byte early; without a StartHTML line, the first line's digits are the offset) and
+// the text between "SourceURL:" and the next carriage return, that return included.
+struct THtmlFormatParts {
+    QString html;
+    QString sourceUrl;
+};
+THtmlFormatParts ReadHtmlFormat(const QByteArray& block);
+
 }  // namespace platform

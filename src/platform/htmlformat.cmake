@@ -1,3 +1,4 @@
-# The "HTML Format" block helpers are plain functions every platform shares.
+# The "HTML Format" block and uri-list helpers are plain functions every platform shares.
 target_sources(hoardwell_platform PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/HtmlFormat.cpp ${CMAKE_CURRENT_LIST_DIR}/HtmlFormat.h)
+    ${CMAKE_CURRENT_LIST_DIR}/HtmlFormat.cpp ${CMAKE_CURRENT_LIST_DIR}/HtmlFormat.h
+    ${CMAKE_CURRENT_LIST_DIR}/UriList.cpp ${CMAKE_CURRENT_LIST_DIR}/UriList.h)

@@ -3,15 +3,17 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+QString ClipTimeFormatFor(const QLocale& locale) {
+    QString f = locale.timeFormat(QLocale::LongFormat);
+    // Drop the zone ("t", "tttt") with the blank before it: the text is local time.
+    static const QRegularExpression zone(QStringLiteral("\\s*t+"));
+    f.remove(zone);
+    f = f.trimmed();
+    return f.isEmpty() ? QStringLiteral("HH:mm:ss") : f;
+}
+
 QString ClipTimeFormat() {
-    static const QString format = [] {
-        QString f = QLocale::system().timeFormat(QLocale::LongFormat);
-        // Drop the zone ("t", "tttt") with the blank before it: the text is local time.
-        static const QRegularExpression zone(QStringLiteral("\\s*t+"));
-        f.remove(zone);
-        f = f.trimmed();
-        return f.isEmpty() ? QStringLiteral("HH:mm:ss") : f;
-    }();
+    static const QString format = ClipTimeFormatFor(QLocale::system());
     return format;
 }
 
@@ -23,15 +25,50 @@ QString FormatClipDate(const QDateTime& when) {
 
 namespace {
 
-// Digits of a field: exactly two for a doubled letter, one or two for a single one.
-bool TakeNumber(QStringView text, qsizetype& at, bool twoDigits, int& value) {
-    const qsizetype start = at;
-    value = 0;
-    while (at < text.size() && at - start < 2 && text[at].isDigit() && text[at].unicode() < 128) {
-        value = value * 10 + (text[at].unicode() - '0');
-        ++at;
+// The letters Qt reads as fields other than hour, minute, second and AM/PM.
+bool IsOtherField(QChar c) {
+    switch (c.unicode()) {
+        case u'd':
+        case u'M':
+        case u'y':
+        case u'z':
+        case u't':
+        case u'x':
+            return true;
+        default:
+            return false;
     }
-    const qsizetype n = at - start;
+}
+
+// Digits of a field: exactly two for a doubled letter, one or two for a single one. Locales
+// with digits of their own write those; Qt's parser cannot read the ones outside the 16-bit
+// range (Adlam), so they are read here.
+bool TakeNumber(QStringView text, qsizetype& at, bool twoDigits, int& value) {
+    value = 0;
+    int n = 0;
+    while (at < text.size() && n < 2) {
+        char32_t c = text[at].unicode();
+        qsizetype width = 1;
+        int digit = -1;
+        if (c >= u'0' && c <= u'9') {
+            digit = int(c - u'0');
+        } else if (c >= 0x80) {
+            if (QChar::isHighSurrogate(c) && at + 1 < text.size() &&
+                text[at + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text[at], text[at + 1]);
+                width = 2;
+            }
+            if (QChar::category(c) == QChar::Number_DecimalDigit) {
+                digit = QChar::digitValue(c);
+            }
+        }
+        if (digit < 0) {
+            break;
+        }
+        value = value * 10 + digit;
+        at += width;
+        ++n;
+    }
     return twoDigits ? n == 2 : n >= 1;
 }
 
@@ -105,9 +142,36 @@ std::optional<QTime> ParseClipTimeQuickly(QStringView text, QStringView format,
             } else {
                 return std::nullopt;
             }
-        } else if (c.isLetter() || c == QLatin1Char('\'') || c.unicode() >= 128) {
-            return std::nullopt;  // another field, a quoted text or a non-ASCII character
+        } else if (c == QLatin1Char('\'')) {
+            // Quoted text ("'kl'.", "AP 'ga' h:mm:ss"); two quotes stand for one.
+            QString literal;
+            qsizetype end = f + 1;
+            if (end < format.size() && format[end] == QLatin1Char('\'')) {
+                literal = QStringLiteral("'");
+                end += 1;
+            } else {
+                while (end < format.size()) {
+                    if (format[end] == QLatin1Char('\'')) {
+                        if (end + 1 < format.size() && format[end + 1] == QLatin1Char('\'')) {
+                            literal += QLatin1Char('\'');
+                            end += 2;
+                            continue;
+                        }
+                        ++end;
+                        break;
+                    }
+                    literal += format[end++];
+                }
+            }
+            if (!text.mid(at).startsWith(literal)) {
+                return std::nullopt;
+            }
+            at += literal.size();
+            f = end;
+        } else if (IsOtherField(c)) {
+            return std::nullopt;  // a field this reader does not know
         } else {
+            // Any other character, letters and non-ASCII ones included, stands for itself.
             for (qsizetype i = 0; i < run; ++i, ++at) {
                 if (at >= text.size() || text[at] != c) {
                     return std::nullopt;

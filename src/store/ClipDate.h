@@ -14,6 +14,8 @@ QDateTime ParseClipDate(const QString& text);
 std::optional<std::pair<QDate, QTime>> ParseClipDateParts(const QString& text);
 // The time part's format, as both functions use it.
 QString ClipTimeFormat();
+// The same for another locale.
+QString ClipTimeFormatFor(const QLocale& locale);
 
 // Reading the time part the quick way, for formats made of hour, minute, second and AM/PM
 // fields between fixed characters: sorting and purging read every stored date, and the

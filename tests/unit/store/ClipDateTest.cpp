@@ -21,9 +21,11 @@ TEST(ClipDate, QuickTimeReaderAgreesWithTheLocale) {
         bool quick;  // the quick reader handles this format
     };
     const Case formats[] = {
-        {"C", "HH:mm:ss", true},     {"en_US", "h:mm:ss AP", true}, {"en_US", "hh:mm:ss ap", true},
-        {"de_DE", "HH:mm:ss", true}, {"fi_FI", "H.mm.ss", true},    {"C", "HH:mm:ss.zzz", false},
-        {"C", "'at' HH:mm", false},
+        {"C", "HH:mm:ss", true},        {"en_US", "h:mm:ss AP", true},
+        {"en_US", "hh:mm:ss ap", true}, {"de_DE", "HH:mm:ss", true},
+        {"fi_FI", "H.mm.ss", true},     {"C", "HH:mm:ss.zzz", false},
+        {"C", "'at' HH:mm:ss", true},   {"C", "HH 'h' mm 'min' ss 's'", true},
+        {"C", "yyyy HH:mm:ss", false},
     };
     const QTime times[] = {QTime(0, 0, 0),    QTime(0, 30, 5), QTime(9, 5, 7),   QTime(12, 0, 0),
                            QTime(12, 59, 59), QTime(13, 1, 2), QTime(23, 59, 59)};
@@ -66,4 +68,40 @@ TEST(ClipDate, DatesThatAreNoCalendarDaysAreRefused) {
     EXPECT_FALSE(ParseClipDate("13/01/2026 " + time).isValid());
     EXPECT_FALSE(ParseClipDate("1/01/2026x " + time).isValid());
     EXPECT_EQ(ParseClipDate("02/28/2026 " + time), QDateTime(QDate(2026, 2, 28), QTime(10, 0)));
+}
+
+// Every locale's time format is read quickly, quoted texts ("AP 'ga' h:mm:ss"), letters and
+// other scripts between the fields included: Qt 6.4's own parser reads past the end of its
+// buffer on some of them (ee_GH).
+TEST(ClipDate, EveryLocalesTimeIsReadQuickly) {
+    const QTime times[] = {QTime(0, 0, 0), QTime(1, 7, 9), QTime(12, 30, 0), QTime(23, 59, 59)};
+    for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                          QLocale::AnyTerritory)) {
+        const QString format = ClipTimeFormatFor(locale);
+        for (const QTime& t : times) {
+            const QString text = locale.toString(t, format);
+            EXPECT_EQ(ParseClipTimeQuickly(text, format, locale), t)
+                << locale.name().toStdString() << " " << format.toStdString() << " "
+                << text.toStdString();
+        }
+    }
+}
+
+// Locales with digits of their own write the time with them. Qt cannot read digits outside the
+// 16-bit range back (Adlam), so without the quick reader such a user's dates were unreadable:
+// never purged by age, unsortable.
+TEST(ClipDate, TimesInTheLocalesOwnDigitsAreReadBack) {
+    const char* const locales[] = {"ff_Adlm_GN", "ar_EG", "my_MM", "mr_IN"};
+    const QTime times[] = {QTime(0, 0, 0), QTime(9, 5, 7), QTime(13, 5, 9), QTime(23, 59, 59)};
+    for (const char* name : locales) {
+        const QLocale locale{QString::fromLatin1(name)};
+        const QString format = ClipTimeFormatFor(locale);
+        for (const QTime& t : times) {
+            const QString text = locale.toString(t, format);
+            SCOPED_TRACE(std::string(name) + " " + text.toStdString());
+            EXPECT_EQ(ParseClipTimeQuickly(text, format, locale), t);
+        }
+    }
+    // Digits of another kind are refused as before.
+    EXPECT_FALSE(ParseClipTimeQuickly(QString::fromUtf8("1²:00:00"), u"HH:mm:ss", QLocale::c()));
 }
