@@ -114,7 +114,12 @@ class TParser {
     // `plainOnly` keeps no picture data. Everything that can change the text (destinations,
     // fonts, \uc, hidden text) is parsed the same way in both modes so that they agree.
     TParser(const QByteArray& rtf, ISink& sink, bool plainOnly);
+    // Stops reading once the body holds more than `positions` (text characters, paragraph
+    // ends and pictures); what was read is still handed over. Below 0: no limit.
+    void SetLimit(qsizetype positions) { limit_ = positions; }
     void Run();
+    // Run stopped at the limit with body content left unread.
+    bool Stopped() const { return stopped_; }
 
     const TFontEntry* Font(int number) const;  // -1 means the default font
     QColor Colour(int index) const;            // invalid for automatic or out of range
@@ -171,9 +176,14 @@ class TParser {
     void FinishPicture();
     int FinishFieldInst();
 
+    bool OverLimit() const;
+
     const QByteArray& rtf_;
     ISink& sink_;
     const bool plainOnly_;
+    qsizetype limit_ = -1;
+    qsizetype used_ = 0;  // body positions handed to the sink
+    bool stopped_ = false;
     TDecoder decoder_;
 
     TState st_;
