@@ -582,10 +582,24 @@ bool TClipViewer::ShowWholeClip() {
     if (!WriteBackEditor()) {
         return false;
     }
+    // The selection stays, so a command on it still has it; all of the part selected is all
+    // of the clip.
+    const QTextCursor before = EditView->textCursor();
+    const int anchor = before.anchor();
+    const int position = before.position();
+    const bool all = before.selectionStart() == 0 && before.selectionEnd() >= partEnd_;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QByteArray payload = partPayload_;
     LoadText(payload, -1);
     QApplication::restoreOverrideCursor();
+    QTextCursor after(EditView->document());
+    if (all) {
+        after.select(QTextCursor::Document);
+    } else {
+        after.setPosition(anchor);
+        after.setPosition(position, QTextCursor::KeepAnchor);
+    }
+    EditView->setTextCursor(after);
     return true;
 }
 
