@@ -144,7 +144,6 @@ void TParser::Run() {
     const qsizetype piece = limit_ >= 0 ? 4096 : std::numeric_limits<qsizetype>::max();
     while (p < end) {
         if (limit_ >= 0 && OverLimit()) {
-            stopped_ = true;
             break;
         }
         const char c = *p;

@@ -118,8 +118,6 @@ class TParser {
     // ends and pictures); what was read is still handed over. Below 0: no limit.
     void SetLimit(qsizetype positions) { limit_ = positions; }
     void Run();
-    // Run stopped at the limit with body content left unread.
-    bool Stopped() const { return stopped_; }
 
     const TFontEntry* Font(int number) const;  // -1 means the default font
     QColor Colour(int index) const;            // invalid for automatic or out of range
@@ -183,7 +181,6 @@ class TParser {
     const bool plainOnly_;
     qsizetype limit_ = -1;
     qsizetype used_ = 0;  // body positions handed to the sink
-    bool stopped_ = false;
     TDecoder decoder_;
 
     TState st_;
