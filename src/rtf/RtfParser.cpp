@@ -140,11 +140,25 @@ void TParser::Run() {
     const char* p = rtf_.constData();
     const char* const end = p + rtf_.size();
     bool finished = false;
-    // With a limit, long runs of text are taken in pieces so that reading stops near it.
+    // With a limit, long runs of text are taken in pieces so that their text can be dropped
+    // as it is read.
     const qsizetype piece = limit_ >= 0 ? 4096 : std::numeric_limits<qsizetype>::max();
     while (p < end) {
-        if (limit_ >= 0 && OverLimit()) {
-            break;
+        if (limit_ >= 0 && !draining_ && OverLimit()) {
+            // What was read goes to the sink; the rest of the paragraph is only read for the
+            // formatting its end gives it.
+            FlushBytes();
+            FlushBody();
+            draining_ = true;
+        }
+        if (draining_) {
+            if (drained_) {
+                break;
+            }
+            if (st_.dest == EDest::Body) {
+                bytes_.resize(0);
+                body_.resize(0);
+            }
         }
         const char c = *p;
         if (c == '{') {
@@ -622,6 +636,7 @@ void TParser::EndParagraph() {
     ++used_;
     sink_.ParagraphEnd(st_.para, st_.chr);
     paraHasContent_ = false;
+    drained_ = draining_;
 }
 
 void TParser::FinishBody() {

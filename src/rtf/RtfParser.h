@@ -114,8 +114,9 @@ class TParser {
     // `plainOnly` keeps no picture data. Everything that can change the text (destinations,
     // fonts, \uc, hidden text) is parsed the same way in both modes so that they agree.
     TParser(const QByteArray& rtf, ISink& sink, bool plainOnly);
-    // Stops reading once the body holds more than `positions` (text characters, paragraph
-    // ends and pictures); what was read is still handed over. Below 0: no limit.
+    // Once the body holds more than `positions` (text characters, paragraph ends and
+    // pictures), what was read is handed over, the rest of that paragraph is read without
+    // its content, for its paragraph formatting, and reading stops. Below 0: no limit.
     void SetLimit(qsizetype positions) { limit_ = positions; }
     void Run();
 
@@ -181,6 +182,8 @@ class TParser {
     const bool plainOnly_;
     qsizetype limit_ = -1;
     qsizetype used_ = 0;  // body positions handed to the sink
+    bool draining_ = false;
+    bool drained_ = false;
     TDecoder decoder_;
 
     TState st_;

@@ -642,7 +642,7 @@ TEST_F(ClipViewerTest, ALongClipIsShownInPartUntilShowAll) {
 TEST_F(ClipViewerTest, AnEditedPartIsWrittenBackWithTheRest) {
     const QByteArray rtf(
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\pard\\qc\\b Title\\b0\\par"
-        "\\pard\\li720 First {\\i line}\\par\\pard\\qr right side\\par\\pard last words}");
+        "\\pard\\li720 First {\\i line}\\par\\pard\\qr right side\\sa180\\par\\pard last words}");
     QTextDocument original;
     rtf::Read(rtf, original);
     const int length = original.characterCount() - 1;
@@ -672,6 +672,10 @@ TEST_F(ClipViewerTest, AnEditedPartIsWrittenBackWithTheRest) {
             c.insertText(QStringLiteral("X"));
             c.setPosition(shown + 1);
             c.insertText(QStringLiteral("Y"));
+            // The paragraph the part ends in is justified.
+            QTextBlockFormat justified;
+            justified.setAlignment(Qt::AlignJustify);
+            c.mergeBlockFormat(justified);
             c.setPosition(0);
             c.setPosition(2, QTextCursor::KeepAnchor);
             QTextCharFormat bold;
