@@ -587,7 +587,8 @@ bool TClipViewer::ShowWholeClip() {
     const QTextCursor before = EditView->textCursor();
     const int anchor = before.anchor();
     const int position = before.position();
-    const bool all = before.selectionStart() == 0 && before.selectionEnd() >= partEnd_;
+    const bool all =
+        before.hasSelection() && before.selectionStart() == 0 && before.selectionEnd() >= partEnd_;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QByteArray payload = partPayload_;
     LoadText(payload, -1);
