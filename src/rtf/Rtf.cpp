@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QUrl>
+#include <limits>
 #include <map>
 
 #include "RtfFormat.h"
@@ -114,19 +115,51 @@ class TPlainSink final : public ISink {
     bool atParagraphStart_ = true;
 };
 
+// The length of `text` cut to at most `room`, never between the halves of a surrogate pair.
+qsizetype FittingLength(QStringView text, qsizetype room) {
+    if (text.size() <= room) {
+        return text.size();
+    }
+    if (room > 0 && text.at(room - 1).isHighSurrogate()) {
+        --room;
+    }
+    return room;
+}
+
 class TDocumentSink final : public ISink {
   public:
-    explicit TDocumentSink(QTextDocument& doc) : doc_(doc), cursor_(&doc) {}
+    // `maxChars` below 0: no limit.
+    TDocumentSink(QTextDocument& doc, qsizetype maxChars)
+        : doc_(doc), cursor_(&doc), room_(maxChars < 0 ? kUnlimited : maxChars) {}
 
     void SetParser(const TParser* parser) { parser_ = parser; }
+    bool LeftOut() const { return leftOut_; }
 
     void Text(QStringView text, const TCharProps& props) override {
-        StartBlock();
-        cursor_.insertText(text.toString(), CharFormat(props));
+        if (!StartBlock()) {
+            return;
+        }
+        const qsizetype n = FittingLength(text, room_);
+        if (n < text.size()) {
+            leftOut_ = true;
+            room_ = 0;
+        } else {
+            room_ -= n;
+        }
+        if (n > 0) {
+            cursor_.insertText(text.first(n).toString(), CharFormat(props));
+        }
     }
 
     void Picture(TPicture& picture, const TCharProps& props) override {
-        StartBlock();
+        if (!StartBlock()) {
+            return;
+        }
+        if (room_ < 1) {
+            leftOut_ = true;
+            return;
+        }
+        --room_;
         const QString name =
             QLatin1String(kImageScheme) + u':' +
             QString::fromLatin1(
@@ -145,7 +178,11 @@ class TDocumentSink final : public ISink {
     }
 
     void ParagraphEnd(const TParaProps& para, const TCharProps& mark) override {
-        StartBlock();
+        // The paragraph that was cut still gets its own formatting; the ones after it are
+        // left out.
+        if (!StartBlock()) {
+            return;
+        }
         const TListRef list = parser_->ListFor(para);
         cursor_.setBlockFormat(BlockFormat(para, list));
         cursor_.setBlockCharFormat(CharFormat(mark));
@@ -154,11 +191,21 @@ class TDocumentSink final : public ISink {
     }
 
   private:
-    void StartBlock() {
+    static constexpr qsizetype kUnlimited = std::numeric_limits<qsizetype>::max();
+
+    // Opens the paragraph that content goes to; false when it is beyond the limit. A kept
+    // paragraph holds at least one character, so a cut never ends on an empty one.
+    bool StartBlock() {
         if (needBlock_) {
+            if (room_ < 2 || leftOut_) {
+                leftOut_ = true;
+                return false;
+            }
             cursor_.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            --room_;
             needBlock_ = false;
         }
+        return true;
     }
 
     const QTextCharFormat& CharFormat(const TCharProps& props) {
@@ -246,6 +293,8 @@ class TDocumentSink final : public ISink {
 
     QTextDocument& doc_;
     QTextCursor cursor_;
+    qsizetype room_;
+    bool leftOut_ = false;
     const TParser* parser_ = nullptr;
     bool needBlock_ = false;
     QHash<TCharProps, QTextCharFormat> formats_;
@@ -254,27 +303,51 @@ class TDocumentSink final : public ISink {
 
 }  // namespace
 
-void Read(const QByteArray& bytes, QTextDocument& doc) {
+namespace {
+
+bool ReadInto(const QByteArray& bytes, QTextDocument& doc, qsizetype maxChars) {
     // clear() also drops the pictures of whatever the document held before.
     doc.clear();
+    bool complete = true;
     if (!IsRtf(bytes)) {
-        doc.setPlainText(DecodePlain(bytes));
+        QString text = DecodePlain(bytes);
+        if (maxChars >= 0) {
+            const qsizetype n = FittingLength(text, maxChars);
+            complete = n == text.size();
+            text.truncate(n);
+        }
+        doc.setPlainText(text);
         doc.setModified(false);
-        return;
+        return complete;
     }
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
     {
-        TDocumentSink sink(doc);
+        TDocumentSink sink(doc, maxChars);
         TParser parser(bytes, sink, false);
         sink.SetParser(&parser);
+        // One more than is kept, so that a document longer than the limit always shows the
+        // sink something to leave out.
+        parser.SetLimit(maxChars < 0 ? -1 : maxChars + 1);
         QTextCursor batch(&doc);
         batch.beginEditBlock();
         parser.Run();
         batch.endEditBlock();
+        complete = !sink.LeftOut();
     }
     doc.setUndoRedoEnabled(undo);
     doc.setModified(false);
+    return complete;
+}
+
+}  // namespace
+
+void Read(const QByteArray& bytes, QTextDocument& doc) {
+    ReadInto(bytes, doc, -1);
+}
+
+bool ReadHead(const QByteArray& bytes, QTextDocument& doc, qsizetype maxChars) {
+    return ReadInto(bytes, doc, std::max<qsizetype>(maxChars, 0));
 }
 
 QString PlainText(const QByteArray& bytes) {

@@ -9,6 +9,11 @@ namespace rtf {
 
 // Fills `doc` from RTF bytes; bytes that are not RTF are read as plain text.
 void Read(const QByteArray& bytes, QTextDocument& doc);
+// As Read, but keeps only the document's first `maxChars` positions (a paragraph break or a
+// picture takes one): the part of a huge clip that can be laid out at once. The last
+// paragraph kept has its own formatting. Reading stops at the end of that paragraph, and the
+// text past the limit is never decoded or stored. False when something was left out.
+bool ReadHead(const QByteArray& bytes, QTextDocument& doc, qsizetype maxChars);
 // A deterministic RTF document for `doc`.
 QByteArray Write(const QTextDocument& doc);
 // The document's plain text, paragraphs separated by CR LF, without building a document.

@@ -140,7 +140,26 @@ void TParser::Run() {
     const char* p = rtf_.constData();
     const char* const end = p + rtf_.size();
     bool finished = false;
+    // With a limit, long runs of text are taken in pieces so that their text can be dropped
+    // as it is read.
+    const qsizetype piece = limit_ >= 0 ? 4096 : std::numeric_limits<qsizetype>::max();
     while (p < end) {
+        if (limit_ >= 0 && !draining_ && OverLimit()) {
+            // What was read goes to the sink; the rest of the paragraph is only read for the
+            // formatting its end gives it.
+            FlushBytes();
+            FlushBody();
+            draining_ = true;
+        }
+        if (draining_) {
+            if (drained_) {
+                break;
+            }
+            if (st_.dest == EDest::Body) {
+                bytes_.resize(0);
+                body_.resize(0);
+            }
+        }
         const char c = *p;
         if (c == '{') {
             OpenGroup();
@@ -210,7 +229,8 @@ void TParser::Run() {
             }
         } else {
             const char* start = p;
-            while (p < end && !kSpecial[static_cast<unsigned char>(*p)]) {
+            const char* stop = end - p > piece ? p + piece : end;
+            while (p < stop && !kSpecial[static_cast<unsigned char>(*p)]) {
                 ++p;
             }
             LiteralBytes(start, p - start);
@@ -219,6 +239,12 @@ void TParser::Run() {
     if (!finished) {
         FinishBody();
     }
+}
+
+bool TParser::OverLimit() const {
+    // Undecoded bytes count as characters: a code page of two bytes a character stops early.
+    const qsizetype pending = st_.dest == EDest::Body ? bytes_.size() : 0;
+    return used_ + body_.size() + pending > limit_;
 }
 
 // ---- groups ------------------------------------------------------------------------------
@@ -598,6 +624,7 @@ void TParser::FlushBody() {
         return;
     }
     FixSurrogates(body_);
+    used_ += body_.size();
     sink_.Text(body_, bodyProps_);
     body_.resize(0);
 }
@@ -606,8 +633,10 @@ void TParser::EndParagraph() {
     FlushBytes();
     FlushBody();
     cellPending_ = false;
+    ++used_;
     sink_.ParagraphEnd(st_.para, st_.chr);
     paraHasContent_ = false;
+    drained_ = draining_;
 }
 
 void TParser::FinishBody() {
@@ -618,6 +647,7 @@ void TParser::FinishBody() {
     FlushBytes();
     FlushBody();
     if (paraHasContent_) {
+        ++used_;
         sink_.ParagraphEnd(st_.para, st_.chr);
         paraHasContent_ = false;
     }
@@ -659,6 +689,7 @@ void TParser::FinishPicture() {
         AppendBody(QStringView(&tab, 1));
     }
     FlushBody();
+    ++used_;
     sink_.Picture(pict_, st_.chr);
     paraHasContent_ = true;
 }

@@ -114,6 +114,10 @@ class TParser {
     // `plainOnly` keeps no picture data. Everything that can change the text (destinations,
     // fonts, \uc, hidden text) is parsed the same way in both modes so that they agree.
     TParser(const QByteArray& rtf, ISink& sink, bool plainOnly);
+    // Once the body holds more than `positions` (text characters, paragraph ends and
+    // pictures), what was read is handed over, the rest of that paragraph is read without
+    // its content, for its paragraph formatting, and reading stops. Below 0: no limit.
+    void SetLimit(qsizetype positions) { limit_ = positions; }
     void Run();
 
     const TFontEntry* Font(int number) const;  // -1 means the default font
@@ -171,9 +175,15 @@ class TParser {
     void FinishPicture();
     int FinishFieldInst();
 
+    bool OverLimit() const;
+
     const QByteArray& rtf_;
     ISink& sink_;
     const bool plainOnly_;
+    qsizetype limit_ = -1;
+    qsizetype used_ = 0;  // body positions handed to the sink
+    bool draining_ = false;
+    bool drained_ = false;
     TDecoder decoder_;
 
     TState st_;

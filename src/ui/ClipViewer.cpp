@@ -4,12 +4,17 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -49,6 +54,59 @@ QImage MetafileStandIn(QSize size) {
     p.drawRect(image.rect().adjusted(0, 0, -1, -1));
     p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Metafile"));
     return image;
+}
+
+// Longer runs without a blank are laid out in time that grows with the square of their
+// length when words are kept whole: such text wraps anywhere instead.
+constexpr qsizetype kLongRun = 4000;
+
+bool HasLongRun(QStringView text) {
+    qsizetype run = 0;
+    for (QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongRun) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasLongRun(const QTextDocument& doc) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b.length() > kLongRun && HasLongRun(b.text())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Copies the image resources that the pictures of `from` name into `to`.
+void CopyPictures(const QTextDocument& from, QTextDocument& to) {
+    for (QTextBlock b = from.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat()) {
+                continue;
+            }
+            const QUrl name(f.toImageFormat().name());
+            const QVariant data = from.resource(QTextDocument::ImageResource, name);
+            if (data.isValid()) {
+                to.addResource(QTextDocument::ImageResource, name, data);
+            }
+        }
+    }
+}
+
+// `whole` with its first `headEnd` positions replaced by all of `head`: a clip shown in
+// part, written back with the part as edited and the rest as stored.
+void SpliceHead(QTextDocument& whole, int headEnd, const QTextDocument& head) {
+    QTextCursor c(&whole);
+    c.beginEditBlock();
+    c.setPosition(std::min(headEnd, whole.characterCount() - 1), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    c.insertFragment(QTextDocumentFragment(&head));
+    c.endEditBlock();
+    CopyPictures(head, whole);
 }
 
 }  // namespace
@@ -190,11 +248,30 @@ TClipViewer::TClipViewer(TClips& clips, TClipList& list, IClipViewerHost& host, 
     memoComments->setFont(QFont(QStringLiteral("Arial"), 10));
     memoComments->hide();
 
+    auto* notice = new QFrame(this);
+    notice->setObjectName(QStringLiteral("PartNotice"));
+    notice->setFrameShape(QFrame::StyledPanel);
+    notice->setAutoFillBackground(true);
+    notice->setBackgroundRole(QPalette::ToolTipBase);
+    lblPartNotice = new QLabel(notice);
+    lblPartNotice->setObjectName(QStringLiteral("lblPartNotice"));
+    lblPartNotice->setWordWrap(true);
+    lblPartNotice->setForegroundRole(QPalette::ToolTipText);
+    btnShowAll = new QPushButton(QStringLiteral("Show &All"), notice);
+    btnShowAll->setObjectName(QStringLiteral("btnShowAll"));
+    auto* noticeRow = new QHBoxLayout(notice);
+    noticeRow->setContentsMargins(6, 3, 6, 3);
+    noticeRow->addWidget(lblPartNotice, 1);
+    noticeRow->addWidget(btnShowAll);
+    PartNotice = notice;
+    PartNotice->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(tc1);
     layout->addWidget(EditBar);
+    layout->addWidget(PartNotice);
     layout->addWidget(EditView, 1);
     layout->addWidget(ImageView, 1);
     layout->addWidget(memoComments, 1);
@@ -217,6 +294,13 @@ TClipViewer::TClipViewer(TClips& clips, TClipList& list, IClipViewerHost& host, 
     connect(EditBar, &TEditorToolbar::SaveRequested, this, &TClipViewer::EditViewExit);
     connect(EditBar, &TEditorToolbar::FontDialogRequested, this, &TClipViewer::mnuFontClick);
     connect(EditBar, &TEditorToolbar::FullViewRequested, this, [this] { host_.FullPane(); });
+    connect(btnShowAll, &QPushButton::clicked, this, [this] {
+        Guarded(this, [this] {
+            if (ShowWholeClip() && !EditView->isHidden()) {
+                EditView->setFocus(Qt::OtherFocusReason);
+            }
+        });
+    });
     ForgetLoadedClip();
 }
 
@@ -238,6 +322,7 @@ bool TClipViewer::ImageShown() const {
 void TClipViewer::ShowImagePane(bool on) {
     ImageView->setVisible(on);
     EditView->setVisible(!on);
+    UpdatePartNotice();
 }
 
 void TClipViewer::lstDetailsClick() {
@@ -296,16 +381,13 @@ void TClipViewer::ShowSelectedClip() {
         if (!commentsShown) {
             ShowImagePane(false);
         }
-        EditView->setUpdatesEnabled(false);
-        EditView->document()->clear();
-        rtf::Read(payload, *EditView->document());
-        EditView->document()->clearUndoRedoStacks();
-        EditView->setUpdatesEnabled(true);
-        EditView->setReadOnly(false);
-        EditView->document()->setModified(false);
+        LoadText(payload, showLimit_);
     } else {
         // The editor no longer holds this clip: leaving it must not write text over a picture.
         textClipLoaded_ = false;
+        partShown_ = false;
+        partPayload_.clear();
+        UpdatePartNotice();
         EditView->setReadOnly(true);
         // Loaded aside, so that a payload that cannot be read keeps the picture on screen.
         TImageCache loaded;
@@ -348,6 +430,7 @@ void TClipViewer::tc1Change(bool fromTabControl) {
         memoComments->hide();
         EditBar->hide();
         browser_->PaneWidget()->show();
+        UpdatePartNotice();
         emit CommandStatesChanged({{QStringLiteral("tbReformat"), false}});
         return;
     }
@@ -359,6 +442,7 @@ void TClipViewer::tc1Change(bool fromTabControl) {
         EditView->hide();
         memoComments->show();
         EditBar->hide();
+        UpdatePartNotice();
         emit CommandStatesChanged({{QStringLiteral("tbFont"), false},
                                    {QStringLiteral("mnuFont"), false},
                                    {QStringLiteral("tbReformat"), false}});
@@ -397,6 +481,9 @@ void TClipViewer::ResetViewer() {
 void TClipViewer::ForgetLoadedClip() {
     loadedId_.reset();
     textClipLoaded_ = false;
+    partShown_ = false;
+    partPayload_.clear();
+    UpdatePartNotice();
     EditView->clear();
     memoComments->clear();
     // With no clip behind them, whatever was typed here would be lost on leaving.
@@ -417,7 +504,18 @@ bool TClipViewer::WriteBackEditor() {
         // A clip deleted meanwhile stays deleted; a picture is never overwritten with text.
         const std::optional<TClipRecord> clip = clips_.ReadClip(id);
         if (clip && !IsPictureType(clip->Type)) {
-            const QString type = clips_.ReplacePayload(id, clip->Type, *EditView->document());
+            QString type;
+            if (partShown_) {
+                // Only the beginning is on screen: the rest is written as it was stored.
+                QTextDocument whole;
+                rtf::Read(partPayload_, whole);
+                SpliceHead(whole, partEnd_, *EditView->document());
+                type = clips_.ReplacePayload(id, clip->Type, whole);
+                partPayload_ = clips_.ReadPayload(id);
+                partEnd_ = EditView->document()->characterCount() - 1;
+            } else {
+                type = clips_.ReplacePayload(id, clip->Type, *EditView->document());
+            }
             const int row = list_.Model().RowOfClip(id);
             if (row >= 0) {
                 list_.SetRowType(row, type);
@@ -425,6 +523,85 @@ bool TClipViewer::WriteBackEditor() {
         }
         EditView->document()->setModified(false);
     });
+}
+
+void TClipViewer::LoadText(const QByteArray& payload, qsizetype limit) {
+    QTextDocument& doc = *EditView->document();
+    EditView->setUpdatesEnabled(false);
+    doc.clear();
+    // Live spelling of a clip beyond the show limit would hold the window for seconds on every
+    // pass: such a clip, shown whole, goes without it.
+    const bool wholeLong = limit < 0 && partShown_;
+    QTextDocument* const spelt = wholeLong ? nullptr : &doc;
+    if (highlighter_ && highlighter_->document() != spelt) {
+        highlighter_->setDocument(spelt);
+    }
+    spellingPaused_ = wholeLong;
+    bool complete = true;
+    if (limit < 0) {
+        // Laid out as it loads, so the wrapping is settled first, on the text alone.
+        EditView->setWordWrapMode(HasLongRun(rtf::PlainText(payload))
+                                      ? QTextOption::WrapAnywhere
+                                      : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        rtf::Read(payload, doc);
+    } else {
+        // The part is short: it is laid out wrapping anywhere until it is known to have no
+        // long runs, which is cheaper than finding that out from the whole clip.
+        EditView->setWordWrapMode(QTextOption::WrapAnywhere);
+        complete = rtf::ReadHead(payload, doc, limit);
+        if (!HasLongRun(doc)) {
+            EditView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        }
+    }
+    doc.clearUndoRedoStacks();
+    EditView->setUpdatesEnabled(true);
+    partShown_ = !complete;
+    partPayload_ = partShown_ ? payload : QByteArray();
+    partEnd_ = doc.characterCount() - 1;
+    if (partShown_) {
+        const QLocale locale;
+        lblPartNotice->setText(
+            QStringLiteral("This clip is long (%1): only its first %2 characters are shown. "
+                           "It can be edited once it is shown whole.")
+                .arg(locale.formattedDataSize(payload.size()), locale.toString(partEnd_)));
+    }
+    EditView->setReadOnly(partShown_);
+    doc.setModified(false);
+    UpdatePartNotice();
+}
+
+void TClipViewer::UpdatePartNotice() {
+    PartNotice->setVisible(partShown_ && textClipLoaded_ && !EditView->isHidden());
+}
+
+bool TClipViewer::ShowWholeClip() {
+    if (!partShown_ || !loadedId_) {
+        return true;
+    }
+    // What was changed in the part is written first, so the text loaded is the clip's own.
+    if (!WriteBackEditor()) {
+        return false;
+    }
+    // The selection stays, so a command on it still has it; all of the part selected is all
+    // of the clip.
+    const QTextCursor before = EditView->textCursor();
+    const int anchor = before.anchor();
+    const int position = before.position();
+    const bool all =
+        before.hasSelection() && before.selectionStart() == 0 && before.selectionEnd() >= partEnd_;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QByteArray payload = partPayload_;
+    LoadText(payload, -1);
+    QApplication::restoreOverrideCursor();
+    QTextCursor after(EditView->document());
+    if (all) {
+        after.select(QTextCursor::Document);
+    } else {
+        after.setPosition(anchor);
+        after.setPosition(position, QTextCursor::KeepAnchor);
+    }
+    EditView->setTextCursor(after);
+    return true;
 }
 
 bool TClipViewer::WriteBackComments() {
@@ -461,11 +638,7 @@ void TClipViewer::ReloadLoadedClip(qint64 clipId) {
         return;
     }
     Guarded(this, [&] {
-        const QByteArray payload = clips_.ReadPayload(clipId);
-        EditView->document()->clear();
-        rtf::Read(payload, *EditView->document());
-        EditView->document()->clearUndoRedoStacks();
-        EditView->document()->setModified(false);
+        LoadText(clips_.ReadPayload(clipId), showLimit_);
         // An append may bring its own comment, which replaces the clip's notes.
         if (const auto record = clips_.ReadClip(clipId)) {
             memoComments->setPlainText(record->Notes);
@@ -623,7 +796,7 @@ void TClipViewer::mnuFontClick() {
 }
 
 void TClipViewer::SpellcheckClip1Click() {
-    if (!spellChecker_ || EditView->isHidden()) {
+    if (!spellChecker_ || EditView->isHidden() || !ShowWholeClip()) {
         return;
     }
     RunSpellCheck(*EditView, *spellChecker_, this);
@@ -658,8 +831,8 @@ void TClipViewer::SetLiveSpelling(bool on) {
     liveSpelling_ = on;
     if (on && spellChecker_) {
         if (!highlighter_) {
-            highlighter_ =
-                std::make_unique<TSpellHighlighter>(*spellChecker_, EditView->document());
+            highlighter_ = std::make_unique<TSpellHighlighter>(
+                *spellChecker_, spellingPaused_ ? nullptr : EditView->document());
         }
     } else {
         highlighter_.reset();
@@ -686,6 +859,7 @@ void TClipViewer::mnuViewHTMLClick() {
         return;
     }
     Guarded(this, [this] {
+        ShowWholeClip();
         browser_->LoadHTMLIntoBrowser(
             browser::ViewAsHtmlSource(memoComments->toPlainText(), EditView->toPlainText()));
     });

@@ -4,6 +4,7 @@
 // when the browser exists, the "Web Browser" page.
 // It shows the list's selected clip and writes edits and comments back to the store.
 
+#include <QByteArray>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRect>
@@ -18,6 +19,7 @@
 #include "ui/BrowserPane.h"
 #include "ui/ClipList.h"
 
+class QPushButton;
 class QTabBar;
 class TClips;
 class TEditorToolbar;
@@ -127,6 +129,15 @@ class TClipViewer : public QWidget {
     void mnuViewHTMLClick();
     // No clip: empty editor on the Clip tab.
     void ResetViewer();
+    // A text clip longer than the show limit is shown in part, read-only, with a notice; this
+    // loads all of it (after writing back what was changed in the part). False when the
+    // write-back failed and the part stays.
+    bool ShowWholeClip();
+    // The editor holds only the beginning of the loaded clip.
+    bool PartShown() const { return partShown_; }
+    // Characters shown of a long clip before the rest is asked for.
+    void SetShowLimit(qsizetype chars) { showLimit_ = chars; }
+    static constexpr qsizetype kDefaultShowLimit = 100000;
 
     // Clipboard and editing commands.
     void mnuCopyClick();
@@ -178,6 +189,10 @@ class TClipViewer : public QWidget {
     QScrollArea* ImageView = nullptr;
     QLabel* ImageViewer = nullptr;
     TCommentsMemo* memoComments = nullptr;
+    // Above the editor while a clip is shown in part.
+    QWidget* PartNotice = nullptr;
+    QLabel* lblPartNotice = nullptr;
+    QPushButton* btnShowAll = nullptr;
 
   signals:
     void CommandStatesChanged(const TCommandStates& states);
@@ -191,6 +206,9 @@ class TClipViewer : public QWidget {
     void ApplyPicture();
     void LayoutPicture();
     void EditorSelectionChanged();
+    // Fills the editor from a text payload, up to `limit` characters (below 0: all).
+    void LoadText(const QByteArray& payload, qsizetype limit);
+    void UpdatePartNotice();
     bool WriteBackEditor();
     bool WriteBackComments();
     // The panes no longer hold a clip: nothing typed there could be kept.
@@ -209,6 +227,13 @@ class TClipViewer : public QWidget {
     bool editorFocus_ = false;
     bool reformatBackup_ = false;
     bool liveSpelling_ = true;
+    // A clip shown in part: its whole payload, and where the shown part ends in its text.
+    bool partShown_ = false;
+    QByteArray partPayload_;
+    int partEnd_ = 0;
+    qsizetype showLimit_ = kDefaultShowLimit;
+    // A long clip is shown whole: live spelling leaves it alone.
+    bool spellingPaused_ = false;
     TSpellChecker* spellChecker_ = nullptr;
     IBrowserPane* browser_ = nullptr;
     std::unique_ptr<TSpellHighlighter> highlighter_;

@@ -49,7 +49,11 @@ class TfrmMain::TToolsHost : public tools::IToolsHost {
     explicit TToolsHost(TfrmMain& w) : w_(w) {}
 
     QWidget* DialogParent() override { return &w_; }
-    QTextEdit& EditView() override { return *w_.viewer_->EditView; }
+    // The tools work on the whole clip: one shown in part is loaded whole first.
+    QTextEdit& EditView() override {
+        w_.viewer_->ShowWholeClip();
+        return *w_.viewer_->EditView;
+    }
     void ShowClipTab() override {
         w_.viewer_->SetActiveTab(TClipViewer::kClipTab);
         w_.viewer_->tc1Change(false);
@@ -163,7 +167,10 @@ class TfrmMain::TPrintHost : public IPrintHost {
         }
         return w_.viewer_->EditView->isVisible() ? TPrintPane::Editor : TPrintPane::None;
     }
-    const QTextDocument* EditorDocument() override { return w_.viewer_->EditView->document(); }
+    const QTextDocument* EditorDocument() override {
+        w_.viewer_->ShowWholeClip();
+        return w_.viewer_->EditView->document();
+    }
     QImage ShownPicture() override {
         const TImageCache& picture = w_.viewer_->Picture();
         if (picture.Kind() == TImageCache::TKind::Bitmap) {

@@ -156,4 +156,31 @@ TEST(RtfFixtures, AllFixturesAgreeAndWriteStably) {
     }
 }
 
+// The head of a document as word processors write it (tables, lists, fields, pictures) is
+// the beginning of the whole, with the same paragraph formatting, at every length.
+TEST(RtfFixtures, HeadsOfRealDocumentsAreTheirBeginnings) {
+    for (const char* name :
+         {"formatting.libreoffice.rtf", "notes.libreoffice.rtf", "notes.pandoc.rtf"}) {
+        SCOPED_TRACE(name);
+        const QByteArray rtf = Fixture(name);
+        const auto whole = ReadDoc(rtf);
+        const QString text = whole->toPlainText();
+        for (qsizetype limit = 0; limit <= text.size(); limit += 7) {
+            SCOPED_TRACE(limit);
+            QTextDocument head;
+            const bool complete = rtf::ReadHead(rtf, head, limit);
+            const QString shown = head.toPlainText();
+            ASSERT_TRUE(text.startsWith(shown));
+            EXPECT_LE(shown.size(), limit);
+            EXPECT_GE(shown.size(), limit - 2);  // a paragraph end or half a pair fewer
+            EXPECT_FALSE(shown.endsWith(u'\n'));
+            EXPECT_EQ(complete, shown.size() == text.size());
+            for (QTextBlock b = head.begin(), w = whole->begin(); b.isValid();
+                 b = b.next(), w = w.next()) {
+                EXPECT_EQ(b.blockFormat(), w.blockFormat()) << b.blockNumber();
+            }
+        }
+    }
+}
+
 }  // namespace

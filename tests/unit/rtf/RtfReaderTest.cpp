@@ -412,4 +412,56 @@ TEST(RtfReader, EveryPrefixOfADocumentReads) {
     }
 }
 
+// The beginning of a long document, for every limit: the whole document's first positions
+// with their own formatting, never half a surrogate pair or an empty last paragraph, and
+// complete exactly when nothing was left out.
+TEST(RtfReader, HeadIsTheBeginningOfTheWhole) {
+    const QByteArray png = QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d49484452000000010000000108020000009077"
+        "53de0000000c4944415408d763f8cfc000000301010018dd8db00000000049454e44ae426082");
+    const QByteArray rtf =
+        Rtf("\\pard\\qc\\b Title\\b0\\par\\pard\\li720 First {\\i line}\\par"
+            "\\pard\\qr{\\pict\\pngblip " +
+            png.toHex() + "} right \\u-10179?\\u-8704? end\\par");
+    const auto whole = ReadDoc(rtf);
+    const QString text = whole->toPlainText();
+    ASSERT_EQ(text.size(), 31);
+    for (qsizetype limit = 0; limit <= text.size() + 1; ++limit) {
+        SCOPED_TRACE(limit);
+        QTextDocument head;
+        const bool complete = rtf::ReadHead(rtf, head, limit);
+        qsizetype n = std::min(limit, text.size());
+        if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate()) {
+            --n;
+        }
+        if (n > 0 && text.at(n - 1) == u'\n') {
+            --n;
+        }
+        EXPECT_EQ(complete, limit >= text.size());
+        ASSERT_EQ(head.toPlainText(), text.left(n));
+        for (QTextBlock b = head.begin(), w = whole->begin(); b.isValid();
+             b = b.next(), w = w.next()) {
+            EXPECT_EQ(b.blockFormat(), w.blockFormat()) << b.text().toStdString();
+        }
+        for (int pos = 0; pos < head.characterCount() - 1; ++pos) {
+            QTextCursor h(&head);
+            h.setPosition(pos + 1);
+            QTextCursor w(whole.get());
+            w.setPosition(pos + 1);
+            EXPECT_EQ(h.charFormat(), w.charFormat()) << pos;
+        }
+        if (complete) {
+            EXPECT_EQ(rtf::Write(head), rtf::Write(*whole));
+        }
+    }
+}
+
+TEST(RtfReader, HeadOfTextThatIsNotRtf) {
+    QTextDocument doc;
+    EXPECT_FALSE(rtf::ReadHead(QByteArray("plain words\nsecond"), doc, 5));
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("plain"));
+    EXPECT_TRUE(rtf::ReadHead(QByteArray("plain"), doc, 5));
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("plain"));
+}
+
 }  // namespace

@@ -588,4 +588,115 @@ TEST_F(ClipViewerTest, CancelEndsTheCheck) {
     EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("recieve teh"));
 }
 
+// A clip longer than the show limit: its beginning, read-only, under a notice whose Show All
+// (also Alt+A) loads the rest. Showing it writes nothing.
+TEST_F(ClipViewerTest, ALongClipIsShownInPartUntilShowAll) {
+    viewer->SetShowLimit(4500);
+    const QString text = QStringLiteral("A few words\n") + QString(9000, u'x');
+    const qint64 id = AddText(text, category);
+    AddText(QStringLiteral("short words"), category);
+    list->LoadClipList(category, false);
+    viewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer.get()));
+    const QByteArray stored = clips.ReadPayload(id);
+
+    Show(1);
+    EXPECT_TRUE(viewer->PartShown());
+    EXPECT_EQ(viewer->EditView->toPlainText(), text.left(4500));
+    EXPECT_TRUE(viewer->PartNotice->isVisible());
+    EXPECT_TRUE(viewer->lblPartNotice->text().contains(QStringLiteral("first 4,500 characters")))
+        << viewer->lblPartNotice->text().toStdString();
+    // A line without blanks wraps anywhere; ordinary text keeps its words whole.
+    EXPECT_EQ(viewer->EditView->wordWrapMode(), QTextOption::WrapAnywhere);
+    TypeInEditor(QStringLiteral("typed"));
+    EXPECT_EQ(viewer->EditView->toPlainText(), text.left(4500));
+    viewer->ToggleClipComments();
+    EXPECT_FALSE(viewer->PartNotice->isVisible());
+    viewer->ToggleClipComments();
+    EXPECT_TRUE(viewer->PartNotice->isVisible());
+    viewer->EditViewExit();
+    EXPECT_EQ(clips.ReadPayload(id), stored);
+
+    Show(0);
+    EXPECT_FALSE(viewer->PartShown());
+    EXPECT_FALSE(viewer->PartNotice->isVisible());
+    EXPECT_FALSE(viewer->EditView->isReadOnly());
+    EXPECT_EQ(viewer->EditView->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    Show(1);
+    // The button's mnemonic clicks it after its pressed look has shown.
+    QTest::keyClick(viewer.get(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !viewer->PartShown(); }));
+    EXPECT_FALSE(viewer->PartShown());
+    EXPECT_FALSE(viewer->PartNotice->isVisible());
+    EXPECT_EQ(viewer->EditView->toPlainText(), text);
+    EXPECT_TRUE(viewer->EditView->hasFocus());
+    TypeInEditor(QStringLiteral("!"));
+    viewer->EditViewExit();
+    EXPECT_EQ(StoredText(id), QString(text).replace(u'\n', QLatin1String("\r\n")) + u'!');
+}
+
+// An edit that reaches the shown part past the read-only editor (Replace, a toolbar format)
+// is written back together with the rest of the clip as it was stored, wherever the part
+// ends; Show All then shows the edited whole.
+TEST_F(ClipViewerTest, AnEditedPartIsWrittenBackWithTheRest) {
+    const QByteArray rtf(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\pard\\qc\\b Title\\b0\\par"
+        "\\pard\\li720 First {\\i line}\\par\\pard\\qr right side\\sa180\\par\\pard last words}");
+    QTextDocument original;
+    rtf::Read(rtf, original);
+    const int length = original.characterCount() - 1;
+    viewer->show();
+    for (int limit : {1, 4, 5, 6, 7, 12, 16, 17, 18, 25, length - 1}) {
+        SCOPED_TRACE(limit);
+        viewer->SetShowLimit(limit);
+        const qint64 cat = AddCategory(QStringLiteral("limit %1").arg(limit));
+        editCache.SetPlainMode(false);
+        editCache.LoadRtf(rtf);
+        const qint64 id = clips
+                              .AddClip(QStringLiteral("rich"), QStringLiteral("10"), false, {}, cat,
+                                       {}, cliptype::kRtf, QStringLiteral("w"))
+                              .ClipId;
+        editCache.SetPlainMode(true);
+        list->LoadClipList(cat, false);
+        Show(0);
+        ASSERT_TRUE(viewer->PartShown());
+        const int shown = viewer->EditView->document()->characterCount() - 1;
+        ASSERT_LE(shown, limit);
+
+        // The same edits on the whole document give what must be stored.
+        QTextDocument expected;
+        rtf::Read(clips.ReadPayload(id), expected);
+        auto edit = [shown](QTextDocument& doc) {
+            QTextCursor c(&doc);
+            c.insertText(QStringLiteral("X"));
+            c.setPosition(shown + 1);
+            c.insertText(QStringLiteral("Y"));
+            // The paragraph the part ends in is justified.
+            QTextBlockFormat justified;
+            justified.setAlignment(Qt::AlignJustify);
+            c.mergeBlockFormat(justified);
+            c.setPosition(0);
+            c.setPosition(2, QTextCursor::KeepAnchor);
+            QTextCharFormat bold;
+            bold.setFontWeight(QFont::Bold);
+            c.mergeCharFormat(bold);
+        };
+        edit(expected);
+        edit(*viewer->EditView->document());
+        viewer->EditViewExit();
+        EXPECT_EQ(clips.ReadPayload(id), rtf::Write(expected));
+        EXPECT_EQ(clips.ReadClip(id)->Size, rtf::Write(expected).size());
+        EXPECT_TRUE(viewer->PartShown());
+
+        // A second edit goes onto the clip as now stored.
+        QTextCursor(viewer->EditView->document()).insertText(QStringLiteral("Z"));
+        QTextCursor(&expected).insertText(QStringLiteral("Z"));
+        ASSERT_TRUE(viewer->ShowWholeClip());
+        EXPECT_EQ(clips.ReadPayload(id), rtf::Write(expected));
+        EXPECT_EQ(viewer->EditView->toPlainText(), expected.toPlainText());
+        EXPECT_FALSE(viewer->EditView->isReadOnly());
+    }
+}
+
 }  // namespace

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QInputDialog>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include "platform/fake/FakePlatform.h"
 #include "rtf/Rtf.h"
@@ -205,6 +207,45 @@ TEST_F(EditorCommitTest, UndoingAReformatIsWrittenBackToo) {
     ASSERT_EQ(w->Viewer().EditView->toPlainText(), "one  two");
     w->CommitEditor();
     EXPECT_EQ(StoredText(clip), "one  two");
+}
+
+// The commands that work on the clip take all of a clip shown in part: Change Case converts
+// the whole clip, or the selection when there is one, and the clip is then shown whole.
+TEST_F(EditorCommitTest, ChangeCaseTakesAllOfAClipShownInPart) {
+    w->Viewer().SetShowLimit(1000);
+    const QString text = QStringLiteral("few words\n") + QStringLiteral("abc def ").repeated(500);
+    const qint64 id = AddStoredClip(text);
+    w->List().LoadClipList(category, false);
+    QAction* upper = w->Command("mnuChangeCase")->menu()->actions().at(0);
+    struct TCase {
+        const char* name;
+        int selectFrom;
+        int selectTo;
+        QString expected;
+    };
+    const TCase cases[] = {
+        {"no selection", 0, 0, text.toUpper()},
+        {"all of the part selected", 0, 1000, text.toUpper()},
+        {"a selection in the part", 4, 9, QStringLiteral("few WORDS\n") + text.mid(10)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImageCache images;
+        TClips clips(w->Store(), w->EditCache(), images);
+        w->EditCache().SetPlainText(text);
+        clips.ReplacePayload(id, "Text", w->EditCache().Document());
+        w->List().SetLastShownIndex(-1);
+        ShowRow(0);
+        ASSERT_TRUE(w->Viewer().PartShown());
+        QTextCursor select(w->Viewer().EditView->document());
+        select.setPosition(c.selectFrom);
+        select.setPosition(c.selectTo, QTextCursor::KeepAnchor);
+        w->Viewer().EditView->setTextCursor(select);
+        upper->trigger();
+        EXPECT_FALSE(w->Viewer().PartShown());
+        w->Viewer().EditViewExit();
+        EXPECT_EQ(StoredText(id), QString(c.expected).replace(u'\n', QLatin1String("\r\n")));
+    }
 }
 
 }  // namespace

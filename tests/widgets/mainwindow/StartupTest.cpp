@@ -7,6 +7,7 @@
 #include "store/Settings.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
+#include "ui/ClipViewer.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 #include "ui/WelcomePage.h"
@@ -220,6 +221,21 @@ TEST(WelcomePage, HistoryReadsOneAddressALine) {
     f.close();
     EXPECT_EQ(ReadBrowserHistory(dir.Path()),
               QStringList({"http://a.example/", "http://b.example/x"}));
+}
+
+// The newest clip, shown as the window is created, is shown in part when it is long: a line
+// of a million characters without a blank once kept the window from appearing for a minute.
+TEST_F(StartupTest, ALongNewestClipIsShownInPartAtStart) {
+    const QString text = QStringLiteral("A few words\n") + QString(1 << 20, u'x');
+    {
+        auto first = Start();
+        AddStoredClip(*first, "long", text, DefaultCategory(*first));
+    }
+    auto w = Start();
+    ASSERT_TRUE(w->CreationComplete()) << errors.join("|").toStdString();
+    w->ShowAtStart();
+    EXPECT_TRUE(w->Viewer().PartShown());
+    EXPECT_EQ(w->Viewer().EditView->toPlainText(), text.left(TClipViewer::kDefaultShowLimit));
 }
 
 }  // namespace
