@@ -79,6 +79,8 @@ class X11Keyboard : public IKeyboard {
     // skipped.
     void InjectUnmappedChar(char32_t ch) override;
     void InjectLeftClick() override;
+    // From the server's key state (QueryKeymap), so keys held on any keyboard count.
+    std::vector<quint32> HeldModifierKeys() override;
 
     // Undoes every temporary binding now.
     void RestoreSpareKeycodes();
