@@ -43,6 +43,15 @@ void TSendKeys::SendKeyString(const QString& keys) {
 void TSendKeys::TypeText(const QString& text) {
     // A copy, as in SendKeyString.
     const QString chars = text;
+    if (chars.isEmpty())
+        return;
+    bool capsSwitchedOff = false;
+    if (keyboard_.CapsLockOn()) {
+        PressCapsLock();
+        capsSwitchedOff = !keyboard_.CapsLockOn();
+        if (!capsSwitchedOff)
+            PressCapsLock();  // some other lock (Shift Lock): leave it as it was
+    }
     for (qsizetype i = 0; i < chars.size(); ++i) {
         const char16_t c = chars.at(i).unicode();
         if (c == u'\r' || c == u'\n') {
@@ -64,6 +73,13 @@ void TSendKeys::TypeText(const QString& text) {
         }
         messages_.ProcessPending();
     }
+    if (capsSwitchedOff)
+        PressCapsLock();
+}
+
+void TSendKeys::PressCapsLock() {
+    keyboard_.InjectKey(vk::Capital, true);
+    keyboard_.InjectKey(vk::Capital, false);
 }
 
 void TSendKeys::ReleaseHeldModifiers() {

@@ -12,7 +12,8 @@ constexpr quint32 Tab = 0x09;
 constexpr quint32 Return = 0x0D;
 constexpr quint32 Shift = 0x10;
 constexpr quint32 Control = 0x11;
-constexpr quint32 Menu = 0x12;  // Alt
+constexpr quint32 Menu = 0x12;     // Alt
+constexpr quint32 Capital = 0x14;  // Caps Lock
 constexpr quint32 Escape = 0x1B;
 constexpr quint32 Space = 0x20;
 constexpr quint32 Prior = 0x21;  // Page Up
@@ -61,7 +62,8 @@ class TSendKeys {
     // holds: each through the layout's key or, lacking one, the keyboard's unmapped-character
     // path. A line break (CR LF, CR or LF) is Enter and a tab is Tab; other control characters
     // and halves of surrogate pairs type nothing. Pending UI messages run after every
-    // character, as in SendKeyString.
+    // character, as in SendKeyString. Caps Lock is switched off meanwhile (and on again
+    // after), as it would turn the case of letters and of keys bound for the occasion.
     void TypeText(const QString& text);
 
     // Releases every modifier key the user still holds, left and right ones alike, so that
@@ -72,6 +74,7 @@ class TSendKeys {
     void SendKey(quint32 virtualKey, bool shift, bool control, bool alt, bool hold);
     void SendCharacter(char32_t ch, bool hold);
     void TypeCharacter(char32_t ch);
+    void PressCapsLock();
 
     platform::IKeyboard& keyboard_;
     platform::IMessages& messages_;

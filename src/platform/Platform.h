@@ -112,6 +112,8 @@ class IKeyboard {
     // The modifier keys held down right now (Shift, Ctrl, Alt, the system keys and AltGr,
     // left and right each on their own), as keys InjectKey takes.
     virtual std::vector<quint32> HeldModifierKeys() = 0;
+    // Caps Lock is on: letters typed without Shift come out as capitals.
+    virtual bool CapsLockOn() = 0;
 };
 
 // ---- Windows --------------------------------------------------------------------------

@@ -101,6 +101,8 @@ void FakeKeyboard::InjectKey(quint32 vk, bool press) {
     events << QStringLiteral("%1 %2")
                   .arg(press ? QStringLiteral("down") : QStringLiteral("up"))
                   .arg(vk);
+    if (press && vk == 0x14)
+        capsLock = !capsLock;
     if (press && !down.contains(vk))
         down << vk;
     else if (!press)

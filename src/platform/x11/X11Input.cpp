@@ -584,6 +584,17 @@ std::vector<quint32> X11Keyboard::HeldModifierKeys() {
     return held;
 }
 
+bool X11Keyboard::CapsLockOn() {
+    xcb_connection_t* c = Connection();
+    if (c == nullptr)
+        return false;
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, Root(c)), nullptr);
+    const bool on = reply != nullptr && (reply->mask & XCB_MOD_MASK_LOCK) != 0;
+    std::free(reply);
+    return on;
+}
+
 void X11Keyboard::InjectLeftClick() {
     xcb_connection_t* c = Connection();
     if (c == nullptr || !HasXTest(c))

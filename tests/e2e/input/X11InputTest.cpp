@@ -75,6 +75,20 @@ TEST_F(X11Typing, TextTypesItsCharactersWithTheUsersModifiersLetGo) {
     EXPECT_EQ(KeysDown(), std::vector<int>());
 }
 
+TEST_F(X11Typing, CapsLockDoesNotTurnTheCaseOfTypedText) {
+    keyboard.InjectKey(vk::Capital, true);
+    keyboard.InjectKey(vk::Capital, false);
+    ASSERT_TRUE(keyboard.CapsLockOn());
+    const QString text = QStringLiteral("aB äÖ ñ");
+    sender.TypeText(text);
+    (void)QTest::qWaitFor([&] { return edit.text() == text; }, kWaitMs);
+    EXPECT_EQ(edit.text(), text);
+    EXPECT_TRUE(keyboard.CapsLockOn()) << "Caps Lock was not switched on again";
+    keyboard.InjectKey(vk::Capital, true);
+    keyboard.InjectKey(vk::Capital, false);
+    EXPECT_FALSE(keyboard.CapsLockOn());
+}
+
 TEST_F(X11Typing, SpecialKeysAndHeldModifiers) {
     Expect(QStringLiteral("ac\u00F4b"), QStringLiteral("abc"));              // Left arrow
     Expect(QStringLiteral("\u00F0x\u00F1y"), QStringLiteral("xabcy"));       // Home, End

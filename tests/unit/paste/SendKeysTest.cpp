@@ -124,6 +124,21 @@ INSTANTIATE_TEST_SUITE_P(
                  QString(QChar(0xDC00)) + QStringLiteral("a") + QChar(0xD800), Strokes({65})},
         KeysCase{"Empty", QString(), {}}));
 
+TEST(SendKeys, CapsLockIsOffWhileTextIsTyped) {
+    FakeKeyboard keyboard;
+    FakeMessages messages;
+    keyboard.capsLock = true;
+    TSendKeys(keyboard, messages).TypeText(QStringLiteral("aB"));
+    EXPECT_EQ(keyboard.events, Strokes({20, 65}) + Shifted(66) + Strokes({20}));
+    EXPECT_TRUE(keyboard.capsLock) << "switched on again after";
+
+    keyboard.events.clear();
+    keyboard.capsLock = false;
+    TSendKeys(keyboard, messages).TypeText(QStringLiteral("a"));
+    EXPECT_EQ(keyboard.events, Strokes({65}));
+    EXPECT_FALSE(keyboard.capsLock);
+}
+
 TEST(SendKeys, ReleasesTheModifiersHeldOnEitherSide) {
     FakeKeyboard keyboard;
     FakeMessages messages;
