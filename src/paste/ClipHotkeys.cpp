@@ -126,12 +126,6 @@ TListHotkeyStep ListHotkeyStep(THotkeyTarget target, int selectedRow, int rowCou
     return {false, selectedRow};
 }
 
-void ReleaseHeldModifiers(TSendKeys& sender) {
-    sender.SendKeyString(QString(QChar(keystroke::AltUp)));
-    sender.SendKeyString(QString(QChar(keystroke::CtrlUp)));
-    sender.SendKeyString(QString(QChar(keystroke::ShiftUp)));
-}
-
 namespace {
 
 // Puts MagicPaste back as it was, also when copying the clip throws.
@@ -168,11 +162,13 @@ void DeliverClipHotkey(const THotkeyDispatch& dispatch, IClipHotkeyHost& host,
     if (!copied || (dispatch.action != 1 && dispatch.action != 2))
         return;
 
-    ReleaseHeldModifiers(sender);
+    // The hotkey's own modifiers are usually still down, left and right ones alike.
+    sender.ReleaseHeldModifiers();
     messages.ProcessPending();
     host.ActivateMagicPasteTarget();
     if (dispatch.action == 2) {
-        sender.SendKeyString(clipboard.ReadText());
+        // Outside text: typed as its characters, never read as keystroke marks.
+        sender.TypeText(clipboard.ReadText());
     } else {
         TPickerHotkeyRelease release(hotkeys);
         sender.SendKeyString(keystroke::kPaste);

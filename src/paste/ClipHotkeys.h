@@ -123,9 +123,6 @@ class IClipHotkeyHost {
     virtual void ActivateMagicPasteTarget() = 0;
 };
 
-// Releases the modifiers the user may still hold: Alt, Ctrl and Shift, one string each.
-void ReleaseHeldModifiers(TSendKeys& sender);
-
 // Delivers a Clip dispatch: copy only (MagicPaste held off meanwhile), then by its action
 // paste with Ctrl+V or type the clipboard's text into the target. When the clip's row has
 // vanished nothing is pasted or typed, so stale clipboard content never goes out.

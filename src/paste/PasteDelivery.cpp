@@ -116,8 +116,10 @@ void TPasteDelivery::MagicPasteInto() {
     // Never paste into ourselves when the target could not be brought forward.
     const platform::WinId front = s_.platform.Windows().Foreground();
     qCDebug(lcPaste) << "in front now" << Qt::hex << front;
-    if (front != host_.MainWindowId())
+    if (front != host_.MainWindowId()) {
+        s_.sender.ReleaseHeldModifiers();
         s_.sender.SendKeyString(keystroke::kAltUpPaste);
+    }
 }
 
 void TPasteDelivery::ActivateMagicPasteTarget() {
@@ -143,10 +145,10 @@ void TPasteDelivery::MakeWindowActive(platform::WinId w, QPoint* caret) {
     platform::IWindows& windows = s_.platform.Windows();
     if (w == 0)
         return;
-    if (windows.IsMinimised(w)) {
+    // A restored window is not in front yet: it is activated below like any other, which
+    // waits until it is, so that no key goes out before it can take it.
+    if (windows.IsMinimised(w))
         windows.Restore(w);
-        return;
-    }
     const quint64 ourThread = windows.ThreadOf(host_.MainWindowId());
     const quint64 frontThread = windows.ThreadOf(windows.Foreground());
     if (frontThread == ourThread) {
@@ -192,6 +194,8 @@ bool TPasteDelivery::PasteIntoWindow(const QString& title) {
     MakeWindowActive(target);
     {
         TPickerHotkeyRelease release(s_.hotkeys);
+        // The Ctrl of the copy that brought the clip in may still be down.
+        s_.sender.ReleaseHeldModifiers();
         s_.sender.SendKeyString(keystroke::kPaste);
     }
     MakeWindowActive(before);

@@ -190,6 +190,7 @@ void TPastePicker::PastePicker() {
     platform::IWindows& windows = s_.platform.Windows();
     if (windows.Foreground() == host_.MainWindowId()) {
         TPickerHotkeyRelease release(s_.hotkeys);
+        s_.sender.ReleaseHeldModifiers();
         s_.sender.SendKeyString(keystroke::kPaste);
         return;
     }
@@ -238,6 +239,7 @@ void TPastePicker::PastePicker() {
             StillNamed(s_.store, chosen) && s_.delivery.CopyClip(QString::number(chosen.RowId));
         if (copied && !s_.delivery.MagicPaste()) {
             s_.delivery.MakeWindowActive(previous);
+            s_.sender.ReleaseHeldModifiers();
             s_.sender.SendKeyString(keystroke::kPaste);
         }
     }

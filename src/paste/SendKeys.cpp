@@ -40,6 +40,53 @@ void TSendKeys::SendKeyString(const QString& keys) {
     }
 }
 
+void TSendKeys::TypeText(const QString& text) {
+    // A copy, as in SendKeyString.
+    const QString chars = text;
+    if (chars.isEmpty())
+        return;
+    bool capsSwitchedOff = false;
+    if (keyboard_.CapsLockOn()) {
+        PressCapsLock();
+        capsSwitchedOff = !keyboard_.CapsLockOn();
+        if (!capsSwitchedOff)
+            PressCapsLock();  // some other lock (Shift Lock): leave it as it was
+    }
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const char16_t c = chars.at(i).unicode();
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < chars.size() && chars.at(i + 1) == u'\n')
+                ++i;
+            SendKey(vk::Return, false, false, false, false);
+        } else if (c == u'\t') {
+            SendKey(vk::Tab, false, false, false, false);
+        } else {
+            char32_t ch = c;
+            if (QChar::isHighSurrogate(c) && i + 1 < chars.size() &&
+                QChar::isLowSurrogate(chars.at(i + 1).unicode())) {
+                ch = QChar::surrogateToUcs4(c, chars.at(i + 1).unicode());
+                ++i;
+            }
+            // A stray escape or backspace in a clip would act on the target, not type.
+            if (QChar::category(ch) != QChar::Other_Control && !QChar::isSurrogate(ch))
+                TypeCharacter(ch);
+        }
+        messages_.ProcessPending();
+    }
+    if (capsSwitchedOff)
+        PressCapsLock();
+}
+
+void TSendKeys::PressCapsLock() {
+    keyboard_.InjectKey(vk::Capital, true);
+    keyboard_.InjectKey(vk::Capital, false);
+}
+
+void TSendKeys::ReleaseHeldModifiers() {
+    for (quint32 key : keyboard_.HeldModifierKeys())
+        keyboard_.InjectKey(key, false);
+}
+
 void TSendKeys::SendKey(quint32 virtualKey, bool shift, bool control, bool alt, bool hold) {
     const bool wrap = !hold;
     if (wrap && shift)
@@ -68,4 +115,12 @@ void TSendKeys::SendCharacter(char32_t ch, bool hold) {
     } else if (QChar::isPrint(ch)) {
         keyboard_.InjectUnmappedChar(ch);
     }
+}
+
+void TSendKeys::TypeCharacter(char32_t ch) {
+    const platform::KeyForChar key = keyboard_.CharToKey(ch);
+    if (key.found)
+        SendKey(key.virtualKey, key.shift, key.control, key.alt, false);
+    else
+        keyboard_.InjectUnmappedChar(ch);
 }

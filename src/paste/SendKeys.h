@@ -12,7 +12,8 @@ constexpr quint32 Tab = 0x09;
 constexpr quint32 Return = 0x0D;
 constexpr quint32 Shift = 0x10;
 constexpr quint32 Control = 0x11;
-constexpr quint32 Menu = 0x12;  // Alt
+constexpr quint32 Menu = 0x12;     // Alt
+constexpr quint32 Capital = 0x14;  // Caps Lock
 constexpr quint32 Escape = 0x1B;
 constexpr quint32 Space = 0x20;
 constexpr quint32 Prior = 0x21;  // Page Up
@@ -49,15 +50,31 @@ class TSendKeys {
 
     // Injects the strokes of `keys` in order and returns when all are injected. Pending UI
     // messages run after every character, so another call may interleave with this one.
+    // Only for strings the program builds itself (kPaste and the like): U+00E4 to U+00FF are
+    // function keys, cursor keys and modifier marks here, never letters.
     //
     // Beyond the fixed alphabet: a character the layout has no key for, and any character
     // above U+00FF (a surrogate pair counts as one), is typed through the keyboard's
     // unmapped-character path; characters that print nothing and have no key are skipped.
     void SendKeyString(const QString& keys);
 
+    // Types `text` (a clip's, or anything else from outside) as exactly the characters it
+    // holds: each through the layout's key or, lacking one, the keyboard's unmapped-character
+    // path. A line break (CR LF, CR or LF) is Enter and a tab is Tab; other control characters
+    // and halves of surrogate pairs type nothing. Pending UI messages run after every
+    // character, as in SendKeyString. Caps Lock is switched off meanwhile (and on again
+    // after), as it would turn the case of letters and of keys bound for the occasion.
+    void TypeText(const QString& text);
+
+    // Releases every modifier key the user still holds, left and right ones alike, so that
+    // what is sent next is not taken for a shortcut.
+    void ReleaseHeldModifiers();
+
   private:
     void SendKey(quint32 virtualKey, bool shift, bool control, bool alt, bool hold);
     void SendCharacter(char32_t ch, bool hold);
+    void TypeCharacter(char32_t ch);
+    void PressCapsLock();
 
     platform::IKeyboard& keyboard_;
     platform::IMessages& messages_;

@@ -109,6 +109,11 @@ class IKeyboard {
     // Types a character the layout has no key for.
     virtual void InjectUnmappedChar(char32_t ch) = 0;
     virtual void InjectLeftClick() = 0;
+    // The modifier keys held down right now (Shift, Ctrl, Alt, the system keys and AltGr,
+    // left and right each on their own), as keys InjectKey takes.
+    virtual std::vector<quint32> HeldModifierKeys() = 0;
+    // Caps Lock is on: letters typed without Shift come out as capitals.
+    virtual bool CapsLockOn() = 0;
 };
 
 // ---- Windows --------------------------------------------------------------------------

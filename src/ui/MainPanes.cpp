@@ -228,6 +228,8 @@ void TfrmMain::ResumeWindowTracker() {
 
 void TfrmMain::SendKeystrokes(const QString& keys) {
     TPickerHotkeyRelease release(clipHotkeys_);
+    // The Ctrl of the copy that brought the clip in may still be down.
+    sender_.ReleaseHeldModifiers();
     sender_.SendKeyString(keys);
 }
 

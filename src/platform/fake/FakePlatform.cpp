@@ -97,10 +97,28 @@ KeyForChar FakeKeyboard::CharToKey(char32_t ch) {
     return k;
 }
 
-void FakeKeyboard::InjectKey(quint32 vk, bool down) {
+void FakeKeyboard::InjectKey(quint32 vk, bool press) {
     events << QStringLiteral("%1 %2")
-                  .arg(down ? QStringLiteral("down") : QStringLiteral("up"))
+                  .arg(press ? QStringLiteral("down") : QStringLiteral("up"))
                   .arg(vk);
+    if (press && vk == 0x14)
+        capsLock = !capsLock;
+    if (press && !down.contains(vk))
+        down << vk;
+    else if (!press)
+        down.removeAll(vk);
+}
+
+std::vector<quint32> FakeKeyboard::HeldModifierKeys() {
+    // Shift, Ctrl, Alt, their left and right keys, the two system keys.
+    static const QList<quint32> kModifiers = {0x10, 0x11, 0x12, 0xA0, 0xA1, 0xA2,
+                                              0xA3, 0xA4, 0xA5, 0x5B, 0x5C};
+    std::vector<quint32> held;
+    for (quint32 vk : down) {
+        if (kModifiers.contains(vk))
+            held.push_back(vk);
+    }
+    return held;
 }
 
 void FakeKeyboard::InjectUnmappedChar(char32_t ch) {

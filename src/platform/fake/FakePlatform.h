@@ -88,12 +88,18 @@ class FakeKeyboard : public IKeyboard {
   public:
     KeyForChar CharToKey(char32_t ch) override;
     quint32 VirtualKeyToScanCode(quint32 vk) override { return vk & 0xFF; }
-    void InjectKey(quint32 vk, bool down) override;
+    void InjectKey(quint32 vk, bool press) override;
     void InjectUnmappedChar(char32_t ch) override;
     void InjectLeftClick() override { events << QStringLiteral("click"); }
+    std::vector<quint32> HeldModifierKeys() override;
+    bool CapsLockOn() override { return capsLock; }
 
     QStringList events;                  // "down 17", "up 86", "char é", "click"
     QHash<char32_t, KeyForChar> layout;  // overrides; else US-like defaults
+    // Keys down now: what InjectKey pressed and has not released, and what a test says the
+    // user holds.
+    QList<quint32> down;
+    bool capsLock = false;  // a press of the Caps Lock key (0x14) switches it
 };
 
 class FakeWindows : public IWindows {

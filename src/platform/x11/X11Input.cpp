@@ -231,6 +231,31 @@ bool IsModifierKeysym(xcb_keysym_t sym) {
            sym == XKB_KEY_ISO_Level5_Shift || sym == XKB_KEY_Mode_switch || sym == XKB_KEY_Num_Lock;
 }
 
+// Keys that change how other keys are read while held; the lock keys are left out, as their
+// effect does not depend on being held.
+bool IsHeldModifierKeysym(xcb_keysym_t sym) {
+    switch (sym) {
+        case XKB_KEY_Shift_L:
+        case XKB_KEY_Shift_R:
+        case XKB_KEY_Control_L:
+        case XKB_KEY_Control_R:
+        case XKB_KEY_Meta_L:
+        case XKB_KEY_Meta_R:
+        case XKB_KEY_Alt_L:
+        case XKB_KEY_Alt_R:
+        case XKB_KEY_Super_L:
+        case XKB_KEY_Super_R:
+        case XKB_KEY_Hyper_L:
+        case XKB_KEY_Hyper_R:
+        case XKB_KEY_ISO_Level3_Shift:
+        case XKB_KEY_ISO_Level5_Shift:
+        case XKB_KEY_Mode_switch:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool KeyIsDown(xcb_connection_t* c, xcb_keycode_t keycode) {
     xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
     const bool down = reply != nullptr && (reply->keys[keycode / 8] & (1u << (keycode % 8))) != 0;
@@ -537,6 +562,37 @@ void X11Keyboard::RestoreSpareKeycodes() {
     }
     spares_.clear();
     keymap_.reset();
+}
+
+std::vector<quint32> X11Keyboard::HeldModifierKeys() {
+    xcb_connection_t* c = Connection();
+    if (c == nullptr)
+        return {};
+    const Keymap* map = CurrentKeymap(c);
+    xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    if (map == nullptr || reply == nullptr) {
+        std::free(reply);
+        return {0x12, 0x11, 0x10};  // not knowing which: at least Alt, Ctrl and Shift
+    }
+    std::vector<quint32> held;
+    for (int kc = map->min; kc <= map->max; ++kc) {
+        const bool down = (reply->keys[kc / 8] & (1u << (kc % 8))) != 0;
+        if (down && IsHeldModifierKeysym(map->Raw(kc, 0)))
+            held.push_back(VirtualKeyForKeycode(*map, xcb_keycode_t(kc)));
+    }
+    std::free(reply);
+    return held;
+}
+
+bool X11Keyboard::CapsLockOn() {
+    xcb_connection_t* c = Connection();
+    if (c == nullptr)
+        return false;
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, Root(c)), nullptr);
+    const bool on = reply != nullptr && (reply->mask & XCB_MOD_MASK_LOCK) != 0;
+    std::free(reply);
+    return on;
 }
 
 void X11Keyboard::InjectLeftClick() {

@@ -79,6 +79,10 @@ class X11Keyboard : public IKeyboard {
     // skipped.
     void InjectUnmappedChar(char32_t ch) override;
     void InjectLeftClick() override;
+    // From the server's key state (QueryKeymap), so keys held on any keyboard count.
+    std::vector<quint32> HeldModifierKeys() override;
+    // The Lock modifier of the server's keyboard state.
+    bool CapsLockOn() override;
 
     // Undoes every temporary binding now.
     void RestoreSpareKeycodes();

@@ -125,7 +125,9 @@ bool X11Windows::SetForeground(WinId id) {
     const xcb_window_t w = Window(id);
     if (c == nullptr || !Exists(c, w))
         return false;
-    const bool wasInFront = Foreground() == id;
+    // A window just restored may be named active before it has the focus.
+    const bool wasInFront = Foreground() == id && restored_ != id;
+    restored_ = 0;
     if (WmSupports(c, "_NET_ACTIVE_WINDOW")) {
         SendActivation(c, w);
     } else {
@@ -183,6 +185,7 @@ void X11Windows::Restore(WinId id) {
     const xcb_window_t w = Window(id);
     if (c == nullptr || w == XCB_WINDOW_NONE)
         return;
+    restored_ = id;
     // Mapping an iconic window asks for its normal state (ICCCM); EWMH managers also
     // de-iconify on activation.
     Discard(c, xcb_map_window_checked(c, w));

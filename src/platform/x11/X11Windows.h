@@ -45,6 +45,11 @@ class X11Windows : public IWindows {
     qint64 ProcessOf(WinId w) override;
     // /proc/<pid>/exe of ProcessOf; empty when unknown.
     QString ExecutablePath(WinId w) override;
+
+  private:
+    // The window Restore last asked for: active already by the time SetForeground looks, it
+    // still needs the wait for the focus.
+    WinId restored_ = 0;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <cstdlib>
+#include <vector>
 
 #include "X11TestUtil.h"
 #include "paste/SendKeys.h"
@@ -42,6 +43,50 @@ TEST_F(X11Typing, TypesTextWithCapitalsPunctuationAndUnmappedCharacters) {
     // a keystroke string: its code stands for F6.)
     const QString text = QStringLiteral("Hello, World! {x_y} <a|b> ~`$%^&*()\"'?/ €ßΩ 123");
     Expect(text, text);
+}
+
+// Keycodes the server holds down now.
+std::vector<int> KeysDown() {
+    xcb_connection_t* c = platform::x11::Connection();
+    std::vector<int> down;
+    xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    if (reply == nullptr)
+        return {-1};
+    for (int kc = 0; kc < 256; ++kc) {
+        if (reply->keys[kc / 8] & (1u << (kc % 8)))
+            down.push_back(kc);
+    }
+    std::free(reply);
+    return down;
+}
+
+TEST_F(X11Typing, TextTypesItsCharactersWithTheUsersModifiersLetGo) {
+    // The user still holds Right Ctrl and Left Shift of the hotkey that started the typing.
+    keyboard.InjectKey(0xA3, true);
+    keyboard.InjectKey(0xA0, true);
+    EXPECT_EQ(keyboard.HeldModifierKeys().size(), 2u);
+    sender.ReleaseHeldModifiers();
+    EXPECT_TRUE(keyboard.HeldModifierKeys().empty());
+    // The letters from U+00E4 up are keystroke marks in the program's own strings only.
+    const QString text = QStringLiteral("Grüße: ä é ö ñ ÿ þ € ΩxÄ");
+    sender.TypeText(text);
+    (void)QTest::qWaitFor([&] { return edit.text() == text; }, kWaitMs);
+    EXPECT_EQ(edit.text(), text);
+    EXPECT_EQ(KeysDown(), std::vector<int>());
+}
+
+TEST_F(X11Typing, CapsLockDoesNotTurnTheCaseOfTypedText) {
+    keyboard.InjectKey(vk::Capital, true);
+    keyboard.InjectKey(vk::Capital, false);
+    ASSERT_TRUE(keyboard.CapsLockOn());
+    const QString text = QStringLiteral("aB äÖ ñ");
+    sender.TypeText(text);
+    (void)QTest::qWaitFor([&] { return edit.text() == text; }, kWaitMs);
+    EXPECT_EQ(edit.text(), text);
+    EXPECT_TRUE(keyboard.CapsLockOn()) << "Caps Lock was not switched on again";
+    keyboard.InjectKey(vk::Capital, true);
+    keyboard.InjectKey(vk::Capital, false);
+    EXPECT_FALSE(keyboard.CapsLockOn());
 }
 
 TEST_F(X11Typing, SpecialKeysAndHeldModifiers) {

@@ -23,6 +23,10 @@ TEST(X11WithoutDisplay, ServicesAnswerDefaults) {
     EXPECT_EQ(keyboard.VirtualKeyToScanCode('A'), 0u);
     platform::FakeMessages messages;
     TSendKeys(keyboard, messages).SendKeyString(QStringLiteral("\u00FCv\u00FD é"));
+    EXPECT_TRUE(keyboard.HeldModifierKeys().empty());
+    EXPECT_FALSE(keyboard.CapsLockOn());
+    TSendKeys(keyboard, messages).ReleaseHeldModifiers();
+    TSendKeys(keyboard, messages).TypeText(QStringLiteral("Grüße\n"));
     keyboard.InjectLeftClick();
 
     platform::X11Windows windows;

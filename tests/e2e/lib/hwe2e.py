@@ -356,7 +356,52 @@ class TkEntry:
                 self.proc.kill()
                 self.proc.wait()
         self.proc.stdout.close()
-        self.proc.stderr.close()
+        if self.proc.stderr:
+            self.proc.stderr.close()
+
+
+GTK_ENTRY = os.path.join(os.path.dirname(LIB_DIR), "atspi", "gtk_entry.py")
+
+
+class GtkEntry(TkEntry):
+    """The GTK entry of gtk_entry.py, read like TkEntry: `text()` is what the entry holds, from
+    the file the program writes on every change."""
+
+    def __init__(self, folder, title):
+        self.title = title
+        self.output = os.path.join(folder, f"{title}.txt")
+        with open(os.path.join(folder, f"{title}.log"), "wb") as log:
+            self.proc = subprocess.Popen(["/usr/bin/python3", GTK_ENTRY, title, self.output],
+                                         stdout=subprocess.PIPE, stderr=log, text=True)
+        words = self.proc.stdout.readline().split()
+        if len(words) != 2 or words[0] != "ready":
+            raise RuntimeError("the GTK entry did not start")
+        self.window = words[1]
+        if not self.activate():
+            raise RuntimeError("the GTK entry did not come to the front")
+
+
+def keys_down():
+    """The keycodes the X server holds down now, as its keymap query (QueryKeymap) tells."""
+    import ctypes
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char * 32]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open the display")
+    keys = (ctypes.c_char * 32)()
+    x11.XQueryKeymap(display, keys)
+    x11.XCloseDisplay(display)
+    return [i * 8 + bit for i, byte in enumerate(keys.raw) for bit in range(8) if byte >> bit & 1]
+
+
+def is_minimised(win):
+    out = subprocess.run(["xprop", "-id", win, "_NET_WM_STATE"], capture_output=True,
+                         text=True).stdout
+    return "_NET_WM_STATE_HIDDEN" in out
 
 
 def run_ok(home, binary, timeout=20):

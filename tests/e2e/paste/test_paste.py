@@ -9,8 +9,8 @@ import time
 import unittest
 
 import hwe2e
-from hwe2e import (ClipboardOwners, HomeTest, TkEntry, active_window, execute, query_params,
-                   visible_windows, wait_until, xdotool)
+from hwe2e import (ClipboardOwners, GtkEntry, HomeTest, TkEntry, active_window, execute,
+                   keys_down, query_params, visible_windows, wait_until, xdotool)
 
 BINARY = None
 TARGET = "hw-e2e-target"
@@ -18,6 +18,9 @@ TARGET = "hw-e2e-target"
 PASTED = "Pasted by its hotkey"
 TYPED = "Typed: Hello, World! (A-Z) 100% <ok> & \"quoted\"; x=y+1 ~/path_2 #3 @home"
 NEWEST = "The newest clip"
+# Letters whose codes are function keys, cursor keys and modifier marks in the program's own
+# keystroke strings, and characters no key of the test server's keymap types.
+ACCENTED = "Grüße: ä é ö ñ ÿ þ €"
 
 
 class PasteTest(HomeTest):
@@ -26,9 +29,11 @@ class PasteTest(HomeTest):
         self.owners = ClipboardOwners(self.h.root)
         self.addCleanup(self.owners.close)
 
-    def prepare(self, texts, hotkeys=(), **settings):
+    def prepare(self, texts, hotkeys=(), entry=TkEntry, paste_rules=(), **settings):
         """A store whose clips are `texts` (captured by a first run, oldest first), with
-        hotkeys [(text, HotkeyChars, HotkeyAction)], then the program running in the tray."""
+        hotkeys [(text, HotkeyChars, HotkeyAction)] and rules [(text the copy contains, title
+        of the window to paste into)], then the program running in the tray and the target
+        `entry` in front."""
         values = {"StartMin": "1"}
         self.db = hwe2e.prepare_store(self.h, BINARY, values)
         p = hwe2e.start_in_tray(self.h, BINARY)
@@ -46,10 +51,18 @@ class PasteTest(HomeTest):
         for text, chars, action in hotkeys:
             execute(self.db, "UPDATE CLIPDATA SET HotKeyChars=?, HotKeyAction=? WHERE ROWID=?",
                     (chars, action, self.rowid(text)))
+        default = hwe2e.setting(self.db, "DefCat40")
+        for i, (contains, window) in enumerate(paste_rules):
+            execute(self.db, "INSERT INTO RULES (Name, Field1, Op1, Val1, Field2, Op2, Val2, "
+                    "Logic, FolderName, Prompt, PasteWin, RepSrc, RepNew) "
+                    "VALUES (?, '0', '0', ?, '-', '-', '', '0', ?, '0', ?, '', '')",
+                    (f"paste {i}", contains, default, window))
+        if paste_rules:
+            settings["RuleSeq"] = "\r\n".join(f"paste {i}" for i in range(len(paste_rules)))
         hwe2e.put_settings(self.db, settings)
         self.clip_count = self.count()
         self.p = hwe2e.start_in_tray(self.h, BINARY)
-        self.entry = TkEntry(self.h.root, TARGET)
+        self.entry = entry(self.h.root, TARGET)
         self.addCleanup(self.entry.close)
 
     def rowid(self, name):
@@ -91,6 +104,22 @@ class PasteTest(HomeTest):
         self.assert_entry(TYPED + "q")
 
         self.assert_nothing_captured_but("copied by the user after the deliveries")
+
+    def test_typing_gives_exactly_the_clips_characters_in_a_gtk_entry(self):
+        self.prepare([ACCENTED], [(ACCENTED, "3Y", 2)], entry=GtkEntry)
+        # Ctrl+Shift+Y with the right Ctrl and the left Shift; the user lets go of Y but
+        # still holds both modifiers while the text is typed.
+        self.addCleanup(xdotool, "keyup", "Control_R", "Shift_L")
+        xdotool("keydown", "Control_R", "Shift_L", "y")
+        time.sleep(0.3)
+        xdotool("keyup", "y")
+        self.assert_entry(ACCENTED)
+        # Nothing is left down: not the user's modifiers, not a key of ours.
+        self.assertTrue(wait_until(lambda: keys_down() == [], timeout=3),
+                        f"keys still down: {keys_down()}")
+        # So a plain key typed now is a plain letter.
+        xdotool("type", "q")
+        self.assert_entry(ACCENTED + "q")
 
     def test_a_hotkey_whose_clip_is_gone_does_not_swallow_the_next_copy(self):
         self.prepare([PASTED, NEWEST], [(PASTED, "1P", 1)])
@@ -139,6 +168,25 @@ class PasteTest(HomeTest):
         xdotool("key", "alt+Up")
         self.assert_entry(PASTED)
         self.assertEqual(hwe2e.clipboard_text(), PASTED)
+
+    def test_magic_paste_restores_a_minimised_target(self):
+        main = self.show_list_with_magic_paste()
+        xdotool("windowminimize", "--sync", self.entry.window)
+        self.assertTrue(wait_until(lambda: hwe2e.is_minimised(self.entry.window)))
+        xdotool("windowactivate", "--sync", main)
+        self.assertTrue(wait_until(lambda: active_window() == main))
+        xdotool("key", "alt+Down")
+        self.assert_entry(NEWEST)
+        self.assertFalse(hwe2e.is_minimised(self.entry.window))
+        self.assertEqual(active_window(), self.entry.window)
+
+    def test_rule_pastes_into_its_window_when_minimised(self):
+        self.prepare([NEWEST], paste_rules=[("paste me", TARGET)])
+        xdotool("windowminimize", "--sync", self.entry.window)
+        self.assertTrue(wait_until(lambda: hwe2e.is_minimised(self.entry.window)))
+        self.owners.copy("please paste me".encode("utf-8"))
+        self.assert_entry("please paste me")
+        self.assertFalse(hwe2e.is_minimised(self.entry.window))
 
     def picker(self):
         found = xdotool("search", "--all", "--onlyvisible", "--pid", str(self.p.pid), "--name",

@@ -261,7 +261,7 @@ class Host : public IClipHotkeyHost {
             throw EStoreError(1, QStringLiteral("disk I/O error"));
         if (!rowExists)
             return false;
-        clipboard->content.text = QStringLiteral("Hi");
+        clipboard->content.text = text;
         return true;
     }
     void ActivateMagicPasteTarget() override { calls << "activate"; }
@@ -270,6 +270,7 @@ class Host : public IClipHotkeyHost {
     bool magicPaste = true;
     bool rowExists = true;
     bool throwOnCopy = false;
+    QString text = QStringLiteral("Hi");
     platform::FakeClipboard* clipboard = nullptr;
 };
 
@@ -297,6 +298,8 @@ class DeliverTest : public ClipHotkeysTest {
         spy.pickerId = &picker;
         spy.pickerFree = &pickerFree;
         host.clipboard = &clipboard;
+        // The hotkey's modifiers, still held: Right Ctrl, Left Alt and Left Shift.
+        spy.down = {0xA3, 0xA4, 0xA0};
     }
     THotkeyDispatch ClipDispatch(int action) {
         return THotkeyDispatch{THotkeyTarget::Clip, QStringLiteral("42"), action, true};
@@ -314,7 +317,7 @@ class DeliverTest : public ClipHotkeysTest {
     Host host;
 };
 
-const QStringList kReleases = {"up 18", "up 17", "up 16"};
+const QStringList kReleases = {"up 163", "up 164", "up 160"};
 
 TEST_F(DeliverTest, PasteReleasesModifiersAndThePickerAroundCtrlV) {
     Deliver(1);
@@ -326,6 +329,7 @@ TEST_F(DeliverTest, PasteReleasesModifiersAndThePickerAroundCtrlV) {
     ASSERT_TRUE(Registered(picker));
     EXPECT_EQ(Keys(*Registered(picker)), std::make_pair(quint32(ModControl), quint32('V')));
     EXPECT_EQ(hotkeys.Dispatch(picker).target, THotkeyTarget::Picker);
+    EXPECT_TRUE(spy.down.isEmpty()) << "a key was left down";
 }
 
 TEST_F(DeliverTest, TypeSendsTheClipboardText) {
@@ -334,6 +338,20 @@ TEST_F(DeliverTest, TypeSendsTheClipboardText) {
     EXPECT_EQ(spy.events, kReleases + QStringList({"down 16", "down 72", "up 72", "up 16",
                                                    "down 73", "up 73"}));
     EXPECT_FALSE(pickerFree.contains(true));
+    EXPECT_TRUE(spy.down.isEmpty()) << "a key was left down";
+}
+
+TEST_F(DeliverTest, TypedTextKeepsItsAccentedLetters) {
+    // ü and þ would hold Ctrl and Alt, ä and é would be F1 and F6, if the text went through
+    // as a keystroke string.
+    host.text = QStringLiteral("Grüße: ä é þ");
+    Deliver(2);
+    const QStringList typed = spy.events.mid(kReleases.size());
+    EXPECT_EQ(typed.filter(QStringLiteral("char ")),
+              QStringList({"char ü", "char ß", "char :", "char ä", "char é", "char þ"}));
+    for (const char* key : {"down 17", "down 18", "down 112", "down 117"})
+        EXPECT_FALSE(typed.contains(key)) << key;
+    EXPECT_TRUE(spy.down.isEmpty()) << "a key was left down";
 }
 
 TEST_F(DeliverTest, OtherActionsOnlyCopy) {

@@ -77,6 +77,82 @@ INSTANTIATE_TEST_SUITE_P(
                  {"down 65", "up 65"}},
         KeysCase{"UnprintableWithoutKeySkipped", QStringLiteral("\u0085\u007F"), {}}));
 
+// Text from outside (a clip's): every character types itself, the keystroke marks of
+// SendKeyString included; only line breaks and tabs are keys.
+class TypeTextTable : public ::testing::TestWithParam<KeysCase> {};
+
+TEST_P(TypeTextTable, TypesTheCharacters) {
+    FakeKeyboard keyboard;
+    keyboard.layout[U'§'] = KeyForChar{true, 0x33, true, true, true};
+    keyboard.layout[U':'] = KeyForChar{true, 0xBA, true, false, false};
+    FakeMessages messages;
+    TSendKeys(keyboard, messages).TypeText(GetParam().keys);
+    EXPECT_EQ(keyboard.events, GetParam().events);
+    EXPECT_TRUE(keyboard.down.isEmpty()) << "a key was left down";
+}
+
+QStringList Shifted(int key) {
+    return {"down 16", QStringLiteral("down %1").arg(key), QStringLiteral("up %1").arg(key),
+            "up 16"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, TypeTextTable,
+    ::testing::Values(
+        KeysCase{"AccentedLine", QStringLiteral("Grüße: ä é ö ñ ÿ þ €"),
+                 Shifted(71) + Strokes({82}) + QStringList({"char ü", "char ß"}) + Strokes({69}) +
+                     Shifted(0xBA) + Strokes({32}) + QStringList({"char ä"}) + Strokes({32}) +
+                     QStringList({"char é"}) + Strokes({32}) + QStringList({"char ö"}) +
+                     Strokes({32}) + QStringList({"char ñ"}) + Strokes({32}) +
+                     QStringList({"char ÿ"}) + Strokes({32}) + QStringList({"char þ"}) +
+                     Strokes({32}) + QStringList({"char €"})},
+        KeysCase{"MarksAreLetters", QStringLiteral("\u00FCv\u00FD\u00FA\u00FE\u00E4\u00F0"),
+                 QStringList({"char ü"}) + Strokes({86}) +
+                     QStringList({"char ý", "char ú", "char þ", "char ä", "char ð"})},
+        KeysCase{"LayoutModifiersAroundEachCharacter", QStringLiteral("§A"),
+                 QStringList({"down 16", "down 17", "down 18", "down 51", "up 51", "up 18", "up 17",
+                              "up 16"}) +
+                     Shifted(65)},
+        KeysCase{"EveryLineBreakIsOneEnter", QStringLiteral("a\r\nb\nc\rd\n\n"),
+                 Strokes({65, 13, 66, 13, 67, 13, 68, 13, 13})},
+        KeysCase{"TabIsTab", QStringLiteral("1\t2"), Strokes({49, 9, 50})},
+        KeysCase{"OtherControlCharactersTypeNothing",
+                 QStringLiteral("\b\x1B\x7F\u0085") + QChar(0) + QStringLiteral("x"),
+                 Strokes({88})},
+        KeysCase{"SurrogatePairIsOneCharacter", QStringLiteral("😀"), {"char 😀"}},
+        KeysCase{"LoneSurrogateSkipped",
+                 QString(QChar(0xDC00)) + QStringLiteral("a") + QChar(0xD800), Strokes({65})},
+        KeysCase{"Empty", QString(), {}}));
+
+TEST(SendKeys, CapsLockIsOffWhileTextIsTyped) {
+    FakeKeyboard keyboard;
+    FakeMessages messages;
+    keyboard.capsLock = true;
+    TSendKeys(keyboard, messages).TypeText(QStringLiteral("aB"));
+    EXPECT_EQ(keyboard.events, Strokes({20, 65}) + Shifted(66) + Strokes({20}));
+    EXPECT_TRUE(keyboard.capsLock) << "switched on again after";
+
+    keyboard.events.clear();
+    keyboard.capsLock = false;
+    TSendKeys(keyboard, messages).TypeText(QStringLiteral("a"));
+    EXPECT_EQ(keyboard.events, Strokes({65}));
+    EXPECT_FALSE(keyboard.capsLock);
+}
+
+TEST(SendKeys, ReleasesTheModifiersHeldOnEitherSide) {
+    FakeKeyboard keyboard;
+    FakeMessages messages;
+    // The user holds Right Ctrl, Left Shift and the hotkey's letter Y.
+    keyboard.down = {0xA3, 0xA0, 0x59};
+    TSendKeys(keyboard, messages).ReleaseHeldModifiers();
+    EXPECT_EQ(keyboard.events, QStringList({"up 163", "up 160"}));
+    EXPECT_EQ(keyboard.down, QList<quint32>({0x59})) << "only modifiers are let go";
+
+    keyboard.events.clear();
+    TSendKeys(keyboard, messages).ReleaseHeldModifiers();
+    EXPECT_TRUE(keyboard.events.isEmpty()) << "nothing held, nothing sent";
+}
+
 TEST(SendKeys, LetsMessagesRunAfterEveryCharacter) {
     FakeKeyboard keyboard;
     FakeMessages messages;
@@ -85,6 +161,8 @@ TEST(SendKeys, LetsMessagesRunAfterEveryCharacter) {
     EXPECT_EQ(messages.calls, 5);
     sender.SendKeyString(QString());
     EXPECT_EQ(messages.calls, 5);
+    sender.TypeText(QStringLiteral("a\r\n😀"));
+    EXPECT_EQ(messages.calls, 8);
 }
 
 // A handler running between two keystrokes starts another call and replaces the caller's

@@ -144,6 +144,39 @@ TEST_F(MagicPasteTest, ActivatesTargetThenSendsAltUpCtrlV) {
     EXPECT_EQ(host.log, QStringList({"skip", "readonly", "writable"}));
 }
 
+// Notes which window is in front whenever a key goes out.
+class FrontAwareKeyboard : public PickerAwareKeyboard {
+  public:
+    FrontAwareKeyboard(platform::FakeHotkeys& hotkeys, platform::FakeWindows& windows)
+        : PickerAwareKeyboard(hotkeys), windows_(windows) {}
+    void InjectKey(quint32 vk, bool down) override {
+        PickerAwareKeyboard::InjectKey(vk, down);
+        fronts << windows_.foreground;
+    }
+    QList<platform::WinId> fronts;
+
+  private:
+    platform::FakeWindows& windows_;
+};
+
+TEST_F(MagicPasteTest, MinimisedTargetIsRestoredAndInFrontBeforeTheKeys) {
+    FrontAwareKeyboard spy(fake.hotkeys, fake.windows);
+    TSendKeys spySender(spy, fake.messages);
+    TPasteDelivery magic({store, clips, edit, images, fake, hotkeys, spySender, settings}, host);
+    magic.SetMagicPaste(true);
+    magic.MagicPasteTarget = kMail;
+    fake.windows.windows[kMail].minimised = true;
+    // The user still holds Right Alt and Left Ctrl of the shortcut that chose the clip.
+    spy.down = {0xA5, 0xA2};
+
+    ASSERT_TRUE(magic.CopyClip(QString::number(clip)));
+    EXPECT_EQ(fake.windows.log, QStringList({"restore 300", "raise 300", "foreground 300"}));
+    EXPECT_FALSE(fake.windows.windows[kMail].minimised);
+    EXPECT_EQ(spy.events, QStringList({"up 165", "up 162"}) + kAltUpCtrlV);
+    EXPECT_EQ(spy.fronts, QList<platform::WinId>(spy.events.size(), kMail));
+    EXPECT_TRUE(spy.down.isEmpty()) << "a key was left down";
+}
+
 TEST_F(MagicPasteTest, NeverPastesIntoItself) {
     struct Case {
         const char* name;
@@ -204,12 +237,15 @@ TEST_F(WindowsTest, MakeWindowActivePaths) {
     QPoint caret(-1, -1);
     fake.windows.caret = QPoint(412, 318);
 
+    // A minimised window is restored and then brought to the front like any other.
     fake.windows.windows[kMail].minimised = true;
     fake.windows.foreground = kEditor;
     delivery.MakeWindowActive(kMail, &caret);
-    EXPECT_EQ(fake.windows.log, QStringList({"restore 300"}));
-    EXPECT_EQ(caret, QPoint(-1, -1));
+    EXPECT_EQ(fake.windows.log, QStringList({"restore 300", "raise 300", "foreground 300"}));
+    EXPECT_EQ(fake.windows.foreground, kMail);
+    EXPECT_EQ(caret, QPoint(412, 318));
 
+    caret = QPoint(-1, -1);
     fake.windows.log.clear();
     fake.windows.foreground = kMain;  // our own thread is in front: the short path
     delivery.MakeWindowActive(kMail, &caret);
@@ -248,10 +284,12 @@ TEST_F(WindowsTest, HandleFromTitleCases) {
 
 TEST_F(WindowsTest, PasteIntoWindowReturnsToTheWindowInFront) {
     fake.windows.foreground = kEditor;
+    fake.windows.windows[kMail].minimised = true;
+    keyboard.down = {0x11};  // the Ctrl of the copy
     EXPECT_TRUE(delivery.PasteIntoWindow(QStringLiteral("Inbox - Mail")));
-    EXPECT_EQ(fake.windows.log,
-              QStringList({"raise 300", "foreground 300", "raise 200", "foreground 200"}));
-    EXPECT_EQ(keyboard.events, kCtrlV);
+    EXPECT_EQ(fake.windows.log, QStringList({"restore 300", "raise 300", "foreground 300",
+                                             "raise 200", "foreground 200"}));
+    EXPECT_EQ(keyboard.events, QStringList({"up 17"}) + kCtrlV);
     EXPECT_FALSE(keyboard.pickerHeldDuringKeys);
     EXPECT_TRUE(PickerHeld());
 
