@@ -73,8 +73,9 @@ enum class TCaptureEnd {
     TooLarge,
     IgnoredByRule,
     ReplacementFailed,
-    Pending,    // kept to be stored once the store takes it (another program holds it, full disk)
-    NotStored,  // reported and dropped
+    PassedOver,  // its owner did not answer in time
+    Pending,     // kept to be stored once the store takes it (another program holds it, full disk)
+    NotStored,   // reported and dropped
 };
 
 // The source address and notes found in an "HTML Format" block.
@@ -142,6 +143,7 @@ class TCapturePipeline {
     void Stored(const TPendingCopy& copy, const TAddClipResult& result);
     QString Reason(const EStoreError& error) const;
     void Report(const QString& text, bool problem);
+    TCaptureEnd ReportReadProblem(const platform::ClipboardReadProblem& problem);
 
     TCaptureServices s_;
     ICaptureHost& host_;
