@@ -58,6 +58,13 @@ THtmlSource ParseHtmlFormat(const QByteArray& block) {
     const qint64 from = std::max<qint64>(n, 1) - 1;
     if (from < block.size()) {
         out.notes = TrimControls(QString::fromUtf8(block.mid(from)));
+        if (out.notes.size() > kMaxHtmlNotesChars) {
+            qsizetype cut = kMaxHtmlNotesChars;
+            if (out.notes.at(cut - 1).isHighSurrogate()) {
+                --cut;  // never half a character
+            }
+            out.notes.truncate(cut);
+        }
     }
 
     const QString text = QString::fromUtf8(block);

@@ -83,6 +83,9 @@ struct THtmlSource {
     QString url;
     QString notes;
 };
+// The notes keep at most this many characters of the HTML; a page copied whole stays a page
+// of notes, not megabytes of them.
+inline constexpr qsizetype kMaxHtmlNotesChars = 256 * 1024;
 THtmlSource ParseHtmlFormat(const QByteArray& block);
 // The address in a browser window-info reply: the text inside the first pair of double
 // quotes, or the whole value when it has none.
