@@ -160,8 +160,25 @@ struct TEndOfCopy {
     bool deliver;
 };
 
+// Copies handed over and not yet taken by the interface thread.
+struct TBacklog {
+    std::atomic<int> offers{0};
+    std::atomic<qint64> bytes{0};
+};
+
+qint64 ApproximateBytes(const ClipboardOffer& o) {
+    qint64 n = o.htmlBlock.size();
+    n += o.text ? o.text->size() * 2 : 0;
+    n += o.richText ? o.richText->size() : 0;
+    n += o.image ? o.image->sizeInBytes() : 0;
+    n += o.metafile ? o.metafile->size() : 0;
+    n += o.uriList ? o.uriList->size() : 0;
+    return n;
+}
+
 struct X11ClipboardReader::Impl {
     X11ClipboardReader* owner = nullptr;
+    std::shared_ptr<TBacklog> backlog = std::make_shared<TBacklog>();
     xcb_connection_t* c = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t atoms[kNameCount] = {};
@@ -263,9 +280,17 @@ void X11ClipboardReader::Impl::Post(std::shared_ptr<const ClipboardOffer> offer)
     if (!target) {
         return;
     }
-    Deliver d = deliver;
+    const qint64 bytes = ApproximateBytes(*offer);
+    backlog->offers += 1;
+    backlog->bytes += bytes;
     QMetaObject::invokeMethod(
-        target, [d, offer] { d(offer); }, Qt::QueuedConnection);
+        target,
+        [d = deliver, offer, backlog = backlog, bytes] {
+            backlog->offers -= 1;
+            backlog->bytes -= bytes;
+            d(offer);
+        },
+        Qt::QueuedConnection);
 }
 
 xcb_generic_event_t* X11ClipboardReader::Impl::NextEvent(qint64 deadline) {
@@ -726,6 +751,14 @@ void X11ClipboardReader::Impl::Run() {
                 free(ev);
             }
             continue;
+        }
+        // The interface is behind: wait, still noting newer changes.
+        while (!stopping &&
+               (backlog->offers >= kMaxWaiting || backlog->bytes >= kMaxWaitingBytes)) {
+            if (xcb_generic_event_t* ev = NextEvent(Now() + 10)) {
+                Note(ev);
+                free(ev);
+            }
         }
         // Only the newest of the changes already waiting is read.
         while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {

@@ -52,6 +52,10 @@ class X11ClipboardReader {
     static constexpr int kMovingTransferMs = 15000;
     // Formats past this many in an owner's list are not looked at.
     static constexpr int kMaxTargets = 1024;
+    // Copies read but not yet taken by the interface; past either bound the reader waits (and
+    // a copy replaced meanwhile is passed over), so that a flood of copies cannot fill memory.
+    static constexpr int kMaxWaiting = 64;
+    static constexpr qint64 kMaxWaitingBytes = 256LL * 1024 * 1024;
 
     using Deliver = std::function<void(std::shared_ptr<const ClipboardOffer>)>;
 

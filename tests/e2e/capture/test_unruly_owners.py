@@ -245,8 +245,17 @@ class UnrulyOwnerTest(HomeTest):
 
     def test_a_7000_by_7000_picture_is_stored(self):
         self.start()
-        self.owners.copy(png(7000, 7000), "image/png")
-        self.wait_for("Image 7000 x 7000", timeout=120)
+        picture = png(7000, 7000)
+
+        def copy():
+            self.owners.copy(picture, "image/png")
+            self.wait_for("Image 7000 x 7000", timeout=120)
+
+        # Storing a picture this size is work for the window's thread: measured, not bounded.
+        longest = self.probed(copy)
+        print(f"\n  7000 x 7000 picture: the window's thread answered within "
+              f"{longest * 1000:.0f} ms; peak memory {peak_memory(self.p.pid) / MB:.0f} MB",
+              file=sys.stderr)
 
     def test_password_managers_copies_stay_out_whatever_their_hint_does(self):
         self.start()
