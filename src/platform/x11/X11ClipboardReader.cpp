@@ -121,6 +121,8 @@ const TName kImageNames[] = {kImagePng,  kImageBmp,  kImageJpeg, kImageGif,
 const TName kMetafileNames[] = {kEmf, kXEmf};
 constexpr qint64 kMaxHintBytes = 1024;
 constexpr qint64 kMaxSourceBytes = 64 * 1024;
+// Read with the first request for a property; larger values are sized before the rest is read.
+constexpr qint64 kFirstReadBytes = 64 * 1024;
 
 qint64 Now() {
     static QElapsedTimer clock = [] {
@@ -377,32 +379,35 @@ TTransfer X11ClipboardReader::Impl::Convert(xcb_window_t window, xcb_atom_t targ
         t.status = TStatus::Refused;
         return t;
     }
-    // The size first: nothing is read whole before it is known to fit.
+    // A first part, which is all of most copies; the size it tells is checked before the
+    // rest is read, so nothing large is read whole before it is known to fit.
+    const quint32 firstWords = quint32(std::min<qint64>(kFirstReadBytes, maxBytes) + 3) / 4;
     xcb_get_property_reply_t* head = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, answered, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+        c, xcb_get_property(c, 0, window, answered, XCB_GET_PROPERTY_TYPE_ANY, 0, firstWords),
+        nullptr);
     if (!head || head->type == XCB_NONE) {
         free(head);
         t.status = TStatus::Refused;
         return t;
     }
     t.type = head->type;
-    qint64 size = head->bytes_after;
-    free(head);
+    const int firstLength = xcb_get_property_value_length(head);
+    const auto* first = static_cast<const char*>(xcb_get_property_value(head));
     if (t.type == atoms[kIncr]) {
-        xcb_get_property_reply_t* incr = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, answered, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
         qint64 announced = 0;
-        if (incr && xcb_get_property_value_length(incr) >= 4) {
+        if (firstLength >= 4) {
             quint32 v = 0;
-            std::memcpy(&v, xcb_get_property_value(incr), 4);
+            std::memcpy(&v, first, 4);
             announced = v;
         }
-        free(incr);
+        free(head);
         return Incremental(window, announced, hardDeadline, maxBytes, truncate);
     }
+    qint64 size = firstLength + qint64(head->bytes_after);
     t.size = size;
     if (size > maxBytes) {
         if (!truncate) {
+            free(head);
             xcb_delete_property(c, window, answered);
             xcb_flush(c);
             t.status = TStatus::TooLarge;
@@ -410,22 +415,25 @@ TTransfer X11ClipboardReader::Impl::Convert(xcb_window_t window, xcb_atom_t targ
         }
         size = maxBytes;
     }
-    xcb_get_property_reply_t* body =
-        xcb_get_property_reply(c,
-                               xcb_get_property(c, 1, window, answered, XCB_GET_PROPERTY_TYPE_ANY,
-                                                0, quint32((size + 3) / 4)),
-                               nullptr);
-    if (!body) {
-        t.status = TStatus::Refused;
-        return t;
+    t.data = QByteArray(first, std::min<qint64>(firstLength, size));
+    free(head);
+    if (t.data.size() < size) {
+        xcb_get_property_reply_t* rest = xcb_get_property_reply(
+            c,
+            xcb_get_property(c, 0, window, answered, XCB_GET_PROPERTY_TYPE_ANY,
+                             quint32(t.data.size() / 4), quint32((size - t.data.size() + 3) / 4)),
+            nullptr);
+        if (!rest) {
+            t.data.clear();
+            t.status = TStatus::Refused;
+            return t;
+        }
+        t.data.append(static_cast<const char*>(xcb_get_property_value(rest)),
+                      std::min<qint64>(xcb_get_property_value_length(rest), size - t.data.size()));
+        free(rest);
     }
-    const int length = std::min<int>(xcb_get_property_value_length(body), int(size));
-    t.data = QByteArray(static_cast<const char*>(xcb_get_property_value(body)), length);
-    if (body->bytes_after > 0) {
-        xcb_delete_property(c, window, answered);
-        xcb_flush(c);
-    }
-    free(body);
+    xcb_delete_property(c, window, answered);
+    xcb_flush(c);
     t.status = TStatus::Ok;
     return t;
 }
