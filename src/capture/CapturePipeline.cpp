@@ -34,7 +34,15 @@ QString FileListName(const QString& listText) {
 
 THtmlSource ParseHtmlFormat(const QByteArray& block) {
     const platform::THtmlFormatParts parts = platform::ReadHtmlFormat(block);
-    return {TrimControls(parts.sourceUrl), TrimControls(parts.html)};
+    THtmlSource out{TrimControls(parts.sourceUrl), TrimControls(parts.html)};
+    if (out.notes.size() > kMaxHtmlNotesChars) {
+        qsizetype cut = kMaxHtmlNotesChars;
+        if (out.notes.at(cut - 1).isHighSurrogate()) {
+            --cut;  // never half a character
+        }
+        out.notes.truncate(cut);
+    }
+    return out;
 }
 
 QString UrlFromWindowInfo(const QString& reply) {
@@ -242,6 +250,9 @@ TCaptureEnd TCapturePipeline::CapturePipeline(const TClipboardSnapshot& snap) {
     if (snap.markedSecret) {
         return TCaptureEnd::Secret;
     }
+    if (snap.readProblem.kind != platform::ClipboardReadProblem::None) {
+        return ReportReadProblem(snap.readProblem);
+    }
     QString pasteWindow;
     const QString remembered = lastCapturedText_;
     TCaptureEnd end = TCaptureEnd::NotStored;
@@ -289,6 +300,39 @@ QString TCapturePipeline::Reason(const EStoreError& e) const {
 void TCapturePipeline::Report(const QString& text, bool problem) {
     reportShown_ = !text.isEmpty();
     host_.ReportCapture(text, problem);
+}
+
+TCaptureEnd TCapturePipeline::ReportReadProblem(const platform::ClipboardReadProblem& problem) {
+    if (problem.kind == platform::ClipboardReadProblem::TimedOut) {
+        Report(QStringLiteral("Hoardwell passed over a copy: the program that holds it did not "
+                              "send its %1 in time.")
+                   .arg(problem.what),
+               true);
+        return TCaptureEnd::PassedOver;
+    }
+    const auto megabytes = [](qint64 bytes) {
+        const double mb = double(bytes) / (1024 * 1024);
+        return QString::number(mb, 'f', bytes % (1024 * 1024) == 0 ? 0 : 1) + QStringLiteral(" MB");
+    };
+    QString size;
+    if (problem.pictureSize.isValid()) {
+        size = QStringLiteral(
+                   "its picture has %1 million pixels (%2 x %3), more than the %4 "
+                   "million allowed")
+                   .arg(QString::number(double(problem.size) / 1e6, 'f', 1))
+                   .arg(problem.pictureSize.width())
+                   .arg(problem.pictureSize.height())
+                   .arg(QString::number(double(problem.limit) / 1e6, 'g', 6));
+    } else {
+        size = QStringLiteral("its %1 is %2%3, more than the %4 a copy may have")
+                   .arg(problem.what, problem.atLeast ? QStringLiteral("at least ") : QString(),
+                        megabytes(problem.size), megabytes(problem.limit));
+    }
+    Report(QStringLiteral("Hoardwell did not store the copy: %1. The limit is on the Advanced "
+                          "page of Tools > Options.")
+               .arg(size),
+           true);
+    return TCaptureEnd::TooLarge;
 }
 
 void TCapturePipeline::ReportFailure(const QString& reason) {

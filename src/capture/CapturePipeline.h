@@ -73,8 +73,9 @@ enum class TCaptureEnd {
     TooLarge,
     IgnoredByRule,
     ReplacementFailed,
-    Pending,    // kept to be stored once the store takes it (another program holds it, full disk)
-    NotStored,  // reported and dropped
+    PassedOver,  // its owner did not answer in time
+    Pending,     // kept to be stored once the store takes it (another program holds it, full disk)
+    NotStored,   // reported and dropped
 };
 
 // The source address and notes found in an "HTML Format" block.
@@ -82,6 +83,9 @@ struct THtmlSource {
     QString url;
     QString notes;
 };
+// The notes keep at most this many characters of the HTML; a page copied whole stays a page
+// of notes, not megabytes of them.
+inline constexpr qsizetype kMaxHtmlNotesChars = 256 * 1024;
 THtmlSource ParseHtmlFormat(const QByteArray& block);
 // The address in a browser window-info reply: the text inside the first pair of double
 // quotes, or the whole value when it has none.
@@ -142,6 +146,7 @@ class TCapturePipeline {
     void Stored(const TPendingCopy& copy, const TAddClipResult& result);
     QString Reason(const EStoreError& error) const;
     void Report(const QString& text, bool problem);
+    TCaptureEnd ReportReadProblem(const platform::ClipboardReadProblem& problem);
 
     TCaptureServices s_;
     ICaptureHost& host_;

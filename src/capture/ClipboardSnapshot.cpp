@@ -7,6 +7,10 @@ void ReadClipboardContent(platform::IClipboard& clipboard, TClipboardSnapshot& s
     if (s.markedSecret) {
         return;
     }
+    s.readProblem = clipboard.ReadProblem();
+    if (s.readProblem.kind != platform::ClipboardReadProblem::None) {
+        return;
+    }
     // The X11 clipboard needs no opening; both readings always "open".
     s.firstOpeningSucceeded = true;
     s.secondOpeningSucceeded = true;

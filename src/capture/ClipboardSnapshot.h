@@ -19,6 +19,8 @@ struct TClipboardSnapshot {
     // Read from the clipboard. Absent data means the format was not offered or its owner
     // failed to render it; the *Offered flags tell the two apart.
     bool markedSecret = false;
+    // The copy ran out of time or passed the ceiling while it was read: nothing else is set.
+    platform::ClipboardReadProblem readProblem;
     bool firstOpeningSucceeded = false;
     std::optional<QByteArray> html;  // the "HTML Format" block
     bool secondOpeningSucceeded = false;

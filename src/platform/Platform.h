@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -57,9 +58,31 @@ struct ClipboardWrite {
     std::optional<QStringList> files;
 };
 
+// How far another program's copy is read before it is given up (0: no ceiling).
+struct ClipboardLimits {
+    qint64 maxBytes = 32 * 1024 * 1024;   // text, rich text, HTML and the other formats
+    qint64 maxPixels = 64 * 1000 * 1000;  // pictures, counted before they are decoded
+};
+
+// Why the copy a change notification is about could not be read.
+struct ClipboardReadProblem {
+    enum Kind { None, TimedOut, TooLarge };
+    Kind kind = None;
+    QString what;          // the format, for the user: "text", "rich text", "picture", ...
+    qint64 size = 0;       // bytes, or pixels for a picture
+    bool atLeast = false;  // the owner's transfer was cut off there: it holds more
+    qint64 limit = 0;      // the ceiling it passed
+    QSize pictureSize;
+};
+
 class IClipboard {
   public:
     virtual ~IClipboard() = default;
+    // The ceilings for reading other programs' copies; applies to the next change.
+    virtual void SetReadLimits(const ClipboardLimits& limits) { (void)limits; }
+    // Set when the copy of the change being handled was too large or its owner too slow;
+    // then nothing else of it can be read.
+    virtual ClipboardReadProblem ReadProblem() const { return {}; }
     // The clipboard's current owner is this program.
     virtual bool OwnedByUs() const = 0;
     // A password manager marked the content as secret.

@@ -137,6 +137,24 @@ void LoadSettings(TSettingsServices services, TSettings& s, ISettingsView& view)
 
     s.livespelling = store.GetSetting(QStringLiteral("livespelling")) != QLatin1String("0");
     view.SetLiveSpelling(s.livespelling);
+
+    // The ceilings on reading other programs' copies; no ceiling is not on offer.
+    s.CopyLimitMB = ReadInt(store, QStringLiteral("CopyLimitMB"), kDefaultCopyLimitMB, false);
+    if (s.CopyLimitMB < 1) {
+        s.CopyLimitMB = kDefaultCopyLimitMB;
+    }
+    s.PictureLimitMP =
+        ReadInt(store, QStringLiteral("PictureLimitMP"), kDefaultPictureLimitMP, false);
+    if (s.PictureLimitMP < 1) {
+        s.PictureLimitMP = kDefaultPictureLimitMP;
+    }
+}
+
+platform::ClipboardLimits ReadLimits(const TSettings& s) {
+    platform::ClipboardLimits limits;
+    limits.maxBytes = qint64(s.CopyLimitMB) * 1024 * 1024;
+    limits.maxPixels = qint64(s.PictureLimitMP) * 1000 * 1000;
+    return limits;
 }
 
 QStringList ReadListSetting(TClipStore& store, const QString& name) {

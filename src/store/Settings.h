@@ -66,7 +66,17 @@ struct TSettings {
     int ImageScale = 0;
     QString IgnoreHDROPS = QStringLiteral("0");
     bool livespelling = true;
+    // How much of another program's copy is read at all: megabytes of text, rich text, HTML
+    // and the like, and millions of pixels of a picture.
+    int CopyLimitMB = 32;
+    int PictureLimitMP = 64;
 };
+
+inline constexpr int kDefaultCopyLimitMB = 32;
+inline constexpr int kDefaultPictureLimitMP = 64;
+
+// The reading ceilings the settings name.
+platform::ClipboardLimits ReadLimits(const TSettings& settings);
 
 // What loading the settings changes in the window. The main window implements it.
 class ISettingsView {

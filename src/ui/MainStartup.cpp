@@ -265,6 +265,7 @@ void TfrmMain::FormShow() {
 
 void TfrmMain::ApplyListSettings() {
     lstDetails_->SetDblClickAction(settings_.DblClick);
+    platform_.Clipboard().SetReadLimits(ReadLimits(settings_));
 }
 
 void TfrmMain::FormActivate() {

@@ -351,6 +351,8 @@ QWidget* TfrmSettings::BuildAdvanced() {
     chkIgnoreImage =
         Named(new QCheckBox(QStringLiteral("Ignore images larger than :"), page), "chkIgnoreImage");
     txtImageSize = NumberBox("txtImageSize", page);
+    txtCopyLimit = NumberBox("txtCopyLimit", page, 5);
+    txtPictureLimit = NumberBox("txtPictureLimit", page, 5);
     chkDelDef =
         Named(new QCheckBox(QStringLiteral("Delete clips in default category"), page), "chkDelDef");
     txtDefDays = NumberBox("txtDefDays", page, 6);
@@ -368,6 +370,15 @@ QWidget* TfrmSettings::BuildAdvanced() {
     layout->addLayout(Row({chkIgnoreText, txtTextSize, new QLabel(QStringLiteral("bytes"), page)}));
     layout->addLayout(
         Row({chkIgnoreImage, txtImageSize, new QLabel(QStringLiteral("bytes"), page)}));
+    // Copies above these are not even read: another program's copy may be any size.
+    auto* copyLabel = new QLabel(QStringLiteral("Never read copies larger than :"), page);
+    copyLabel->setBuddy(txtCopyLimit);
+    layout->addLayout(
+        Row({copyLabel, txtCopyLimit, new QLabel(QStringLiteral("MB of text"), page)}));
+    auto* pictureLabel = new QLabel(QStringLiteral("nor pictures larger than :"), page);
+    pictureLabel->setBuddy(txtPictureLimit);
+    layout->addLayout(
+        Row({pictureLabel, txtPictureLimit, new QLabel(QStringLiteral("million pixels"), page)}));
     layout->addWidget(chkDelDef);
     layout->addLayout(Row({new QLabel(QStringLiteral("which are older than : "), page), txtDefDays,
                            new QLabel(QStringLiteral("days"), page)}));
@@ -465,6 +476,8 @@ void TfrmSettings::FormShow() {
     txtTextSize->setText(QString::number(s.TextSize));
     chkIgnoreImage->setChecked(s.IgnoreImage == QStringLiteral("1"));
     txtImageSize->setText(QString::number(s.ImageSize));
+    txtCopyLimit->setText(QString::number(s.CopyLimitMB));
+    txtPictureLimit->setText(QString::number(s.PictureLimitMP));
     chkDelDef->setChecked(defRule_.kind != TPurgeKind::Never);
     txtDefDays->setText(chkDelDef->isChecked() ? QString::number(defRule_.count) : QString());
     chkDelTrash->setChecked(trashRule_.kind != TPurgeKind::Never);
@@ -590,6 +603,8 @@ bool TfrmSettings::Validate() {
         {txtSizeCatFont, appearance, QStringLiteral("the size of the categories font")},
         {txtTextSize, advanced, QStringLiteral("the text size limit")},
         {txtImageSize, advanced, QStringLiteral("the image size limit")},
+        {txtCopyLimit, advanced, QStringLiteral("the largest copy read")},
+        {txtPictureLimit, advanced, QStringLiteral("the largest picture read")},
     };
     auto complain = [this](QWidget* page, QWidget* box, const QString& text) {
         pageControl->setCurrentWidget(page);
@@ -706,6 +721,8 @@ void TfrmSettings::WriteSettings() {
                          : QKeySequence(picker[0]).toString(QKeySequence::PortableText));
     put("TextSize", txtTextSize->text());
     put("ImageSize", txtImageSize->text());
+    put("CopyLimitMB", txtCopyLimit->text());
+    put("PictureLimitMP", txtPictureLimit->text());
 
     defRule_ = *PurgeRuleFromOptionsBox(chkDelDef->isChecked(), txtDefDays->text());
     trashRule_ = *PurgeRuleFromOptionsBox(chkDelTrash->isChecked(), txtTrashDays->text());

@@ -143,6 +143,8 @@ class TfrmSettings : public QDialog {
     QLineEdit* txtTextSize;
     QCheckBox* chkIgnoreImage;
     QLineEdit* txtImageSize;
+    QLineEdit* txtCopyLimit;     // CopyLimitMB
+    QLineEdit* txtPictureLimit;  // PictureLimitMP
     QCheckBox* chkDelDef;
     QLineEdit* txtDefDays;
     QCheckBox* chkDelTrash;

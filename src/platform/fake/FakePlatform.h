@@ -53,8 +53,10 @@ class FakeClipboard : public IClipboard {
     QByteArray ReadMetafile() const override { return content.emf.value_or(QByteArray()); }
     QStringList ReadDroppedFiles() const override { return content.files.value_or(QStringList()); }
     void Write(const ClipboardWrite& c) override;
+    ClipboardReadProblem ReadProblem() const override { return problem; }
 
     ClipboardWrite content;
+    ClipboardReadProblem problem;
     QByteArray html;
     bool ownedByUs = false;
     bool secret = false;

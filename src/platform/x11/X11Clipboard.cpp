@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 #include <QWindow>
@@ -15,6 +16,7 @@
 #include <optional>
 
 #include "platform/HtmlFormat.h"
+#include "platform/UriList.h"
 
 // Xlib last: its macros collide with Qt names.
 #include <X11/Xatom.h>
@@ -76,11 +78,6 @@ void Trace(const char* format, Args... args) {
     std::fflush(out);
 }
 
-const QMimeData* Current() {
-    QClipboard* cb = QGuiApplication::clipboard();
-    return cb ? cb->mimeData(QClipboard::Clipboard) : nullptr;
-}
-
 // The first of `types` the clipboard offers, or an empty string.
 QString FirstOffered(const QMimeData& md, const QStringList& types) {
     for (const QString& t : types) {
@@ -91,28 +88,10 @@ QString FirstOffered(const QMimeData& md, const QStringList& types) {
     return {};
 }
 
-QStringList LocalFiles(const QMimeData& md) {
-    QStringList files;
-    if (!md.hasFormat(kUriList)) {
-        return files;
-    }
-    for (const QUrl& url : md.urls()) {
-        if (url.isLocalFile()) {
-            files << url.toLocalFile();
-        }
-    }
-    return files;
-}
-
 // A file manager's copy: a list of local files and nothing richer. Such owners add the paths
 // as plain text too, which must not turn a file copy into a text clip.
 bool IsFileCopy(const QMimeData& md) {
-    if (!md.hasFormat(kUriList)) {
-        return false;
-    }
-    const QList<QUrl> urls = md.urls();
-    return !urls.isEmpty() &&
-           std::all_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
+    return md.hasFormat(kUriList) && LocalFilesOfUriList(md.data(kUriList)).onlyFiles;
 }
 
 QByteArray Encoded(const QImage& image, const char* format) {
@@ -204,145 +183,164 @@ void RefreshServerTime(Display* display) {
     qGuiApp->removeNativeEventFilter(&filter);
 }
 
-// The owner named by the XFixes notice Qt is handling: Qt tells of a change while it handles
-// that notice, and the filter sees each notice just before Qt does.
-class ChangeNoticeOwner : public QAbstractNativeEventFilter {
-  public:
-    static ChangeNoticeOwner& Instance() {
-        static ChangeNoticeOwner filter;
-        return filter;
+// What our own clipboard, or Qt's on a platform without X, holds: read from memory.
+std::shared_ptr<ClipboardOffer> OfferFromMime(const QMimeData& md, bool ownedByUs) {
+    auto offer = std::make_shared<ClipboardOffer>();
+    offer->ownedByUs = ownedByUs;
+    if (md.hasFormat(kPasswordHint)) {
+        const QByteArray value = md.data(kPasswordHint).trimmed();
+        if (value.isEmpty() || value.compare("secret", Qt::CaseInsensitive) == 0) {
+            offer->secret = true;
+            return offer;
+        }
     }
-    void Install() {
-        if (installed_ || !qGuiApp) {
-            return;
-        }
-        Display* display = XDisplay();
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-        if (!display || !c) {
-            return;
-        }
-        static const char kXFixes[] = "XFIXES";
-        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
-            c, xcb_query_extension(c, sizeof kXFixes - 1, kXFixes), nullptr);
-        if (!reply) {
-            return;
-        }
-        present_ = reply->present != 0;
-        firstEvent_ = reply->first_event;
-        free(reply);
-        clipboard_ = static_cast<quint32>(XInternAtom(display, "CLIPBOARD", False));
-        if (present_) {
-            qGuiApp->installNativeEventFilter(this);
-        }
-        installed_ = true;
+    offer->uriListOffered = md.hasFormat(kUriList);
+    if (offer->uriListOffered) {
+        offer->uriList = md.data(kUriList);
     }
-    std::optional<quint32> LastOwner() const { return lastOwner_; }
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") {
-            return false;
+    offer->textOffered = (md.hasText() || md.hasFormat(kUtf8Text)) && !IsFileCopy(md);
+    if (offer->textOffered) {
+        QString text = md.text();
+        if (text.isEmpty() && md.hasFormat(kUtf8Text)) {
+            text = QString::fromUtf8(md.data(kUtf8Text));
         }
-        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
-        // XFixesSelectionNotify is the extension's first event; its owner field follows the
-        // event's window, as in every version of the protocol.
-        if ((ev->response_type & 0x7F) == firstEvent_) {
-            struct XFixesNotice {
-                quint8 responseType, subtype;
-                quint16 sequence;
-                quint32 window, owner, selection, timestamp, selectionTimestamp;
-            };
-            const auto* sn = static_cast<const XFixesNotice*>(message);
-            if (sn->selection == clipboard_) {
-                lastOwner_ = sn->owner;
-                Trace("notice subtype %u owner 0x%x at %u, owned since %u", unsigned(sn->subtype),
-                      unsigned(sn->owner), unsigned(sn->timestamp),
-                      unsigned(sn->selectionTimestamp));
+        offer->text = text;
+    }
+    const QString rich = FirstOffered(md, kRichTextTypes);
+    offer->richTextOffered = !rich.isEmpty();
+    if (offer->richTextOffered) {
+        offer->richText = md.data(rich);
+    }
+    offer->htmlOffered = md.hasFormat(kHtml);
+    if (offer->htmlOffered) {
+        const QByteArray html = md.data(kHtml);
+        if (!html.isEmpty()) {
+            QString source;
+            if (md.hasFormat(kFirefoxSource)) {
+                source = DecodeSourceAddress(md.data(kFirefoxSource));
             }
-        } else if (Tracing() && (ev->response_type & 0x7F) == XCB_SELECTION_CLEAR) {
-            const auto* sc = static_cast<const xcb_selection_clear_event_t*>(message);
-            if (sc->selection == clipboard_) {
-                Trace("selection clear at %u", unsigned(sc->time));
+            if (source.isEmpty() && md.hasFormat(kChromiumSource)) {
+                source = DecodeSourceAddress(md.data(kChromiumSource));
             }
+            offer->htmlBlock = BuildHtmlFormat(DecodeHtmlOffer(html), source);
         }
-        return false;
     }
-
-  private:
-    bool installed_ = false;
-    bool present_ = false;
-    quint8 firstEvent_ = 0;
-    quint32 clipboard_ = 0;
-    std::optional<quint32> lastOwner_;
-};
-
-// Set while a change notification runs: the clipboard owner that notification is about.
-// Nested notifications (the capture lets pending events run) restore the outer one.
-std::optional<quint32> g_notifiedOwner;
-
-// Reading another program's clipboard is a conversation with whoever owns it at each request.
-// When a later copy takes the clipboard during the handling of an earlier notification, the
-// formats seen come from one owner and the data from the next; xclip, for one, answers every
-// target with its data, so a picture's bytes would arrive as "text". Content is only taken
-// while the owner is still the one the notification is about; the later owner's own
-// notification follows and is read then.
-bool OwnerStillNotified() {
-    if (!g_notifiedOwner) {
-        return true;  // not inside a change notification
+    offer->imageOffered = md.hasImage();
+    if (offer->imageOffered) {
+        const QImage image = qvariant_cast<QImage>(md.imageData());
+        if (!image.isNull()) {
+            offer->image = image;
+        }
     }
-    QClipboard* cb = QGuiApplication::clipboard();
-    if (cb && cb->ownsClipboard()) {
-        return true;  // our own data comes from memory, not from the server
+    const QString emf = FirstOffered(md, kMetafileTypes);
+    offer->metafileOffered = !emf.isEmpty();
+    if (offer->metafileOffered) {
+        offer->metafile = md.data(emf);
     }
-    Display* display =
-        QGuiApplication::platformName() == QLatin1String("xcb") ? XDisplay() : nullptr;
-    if (!display) {
-        return true;
-    }
-    const ::Window now = ClipboardOwner(display);
-    if (now != *g_notifiedOwner) {
-        Trace("read refused: notified 0x%x, owner now 0x%lx", unsigned(*g_notifiedOwner), now);
-    }
-    return now == *g_notifiedOwner;
+    return offer;
 }
+
+QStringList LocalFiles(const ClipboardOffer& offer) {
+    return offer.uriList ? LocalFilesOfUriList(*offer.uriList).files : QStringList();
+}
+
+const ClipboardOffer kNothing;
 
 }  // namespace
 
 bool X11ClipboardWatch::AddListener(std::function<void()> onChange) {
+    return clipboard_.StartWatching(std::move(onChange));
+}
+
+void X11ClipboardWatch::RemoveListener() {
+    clipboard_.StopWatching();
+}
+
+X11Clipboard::X11Clipboard() = default;
+
+X11Clipboard::~X11Clipboard() {
+    StopWatching();
+}
+
+bool X11Clipboard::StartWatching(std::function<void()> onChange) {
+    StopWatching();
     QClipboard* cb = QGuiApplication::clipboard();
     if (!cb) {
         return false;
     }
-    RemoveListener();
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        ChangeNoticeOwner::Instance().Install();
-    }
-    auto notify = [onChange = std::move(onChange)] {
-        const std::optional<quint32> outer = g_notifiedOwner;
-        g_notifiedOwner = ChangeNoticeOwner::Instance().LastOwner();
-        if (Tracing()) {
-            Display* display = XDisplay();
-            Trace("change: notified 0x%x, owner 0x%lx%s", unsigned(g_notifiedOwner.value_or(0)),
-                  display ? ClipboardOwner(display) : 0UL, outer ? " (nested)" : "");
+    onChange_ = std::move(onChange);
+    context_ = std::make_unique<QObject>();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* ours = x11 ? x11->connection() : nullptr;
+    if (ours && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const xcb_setup_t* setup = xcb_get_setup(ours);
+        const bool started = reader_.Start(
+            context_.get(),
+            [this](std::shared_ptr<const ClipboardOffer> offer) { Delivered(std::move(offer)); },
+            setup->resource_id_base, setup->resource_id_mask);
+        if (started) {
+            return true;
         }
-        struct TRestore {
-            std::optional<quint32> outer;
-            ~TRestore() { g_notifiedOwner = outer; }
-        } restore{outer};
-        onChange();
-        Trace("change handled");
-    };
-    connection_ = QObject::connect(cb, &QClipboard::dataChanged, cb, std::move(notify));
+        Trace("no reader of our own: the X server lacks XFIXES or refused the connection");
+    }
+    // Without X (or XFIXES) Qt's own notice and reading are all there is.
+    fallback_ = QObject::connect(cb, &QClipboard::dataChanged, context_.get(), [this, cb] {
+        const QMimeData* md = cb->mimeData(QClipboard::Clipboard);
+        Delivered(md ? OfferFromMime(*md, cb->ownsClipboard())
+                     : std::make_shared<ClipboardOffer>());
+    });
     return true;
 }
 
-void X11ClipboardWatch::RemoveListener() {
-    if (connection_) {
-        QObject::disconnect(connection_);
+void X11Clipboard::StopWatching() {
+    reader_.Stop();
+    if (fallback_) {
+        QObject::disconnect(fallback_);
     }
+    context_.reset();  // drops deliveries still queued
+    onChange_ = nullptr;
+}
+
+void X11Clipboard::Delivered(std::shared_ptr<const ClipboardOffer> offer) {
+    if (!onChange_) {
+        return;
+    }
+    if (offer->ownedByUs) {
+        // Our own data is in memory; reading it asks no other program.
+        QClipboard* cb = QGuiApplication::clipboard();
+        const QMimeData* md =
+            cb && cb->ownsClipboard() ? cb->mimeData(QClipboard::Clipboard) : nullptr;
+        if (md) {
+            offer = OfferFromMime(*md, true);
+        }
+    }
+    Trace("change: owner 0x%x%s%s%s", unsigned(offer->owner), offer->ownedByUs ? " (ours)" : "",
+          offer->secret ? " (secret)" : "",
+          offer->problem.kind == ClipboardReadProblem::TimedOut   ? " (out of time)"
+          : offer->problem.kind == ClipboardReadProblem::TooLarge ? " (too large)"
+                                                                  : "");
+    // A nested notification (the capture lets pending events run) leaves the outer one's
+    // content as it was.
+    std::shared_ptr<const ClipboardOffer> outer = current_;
+    current_ = std::move(offer);
+    ++delivering_;
+    struct TRestore {
+        X11Clipboard& self;
+        std::shared_ptr<const ClipboardOffer> outer;
+        ~TRestore() {
+            if (--self.delivering_ > 0) {
+                self.current_ = std::move(outer);
+            }
+        }
+    } restore{*this, std::move(outer)};
+    const std::function<void()> onChange = onChange_;
+    onChange();
 }
 
 bool X11Clipboard::OwnedByUs() const {
+    if (delivering_ > 0 && current_) {
+        return current_->ownedByUs;
+    }
     QClipboard* cb = QGuiApplication::clipboard();
     if (!cb || !cb->ownsClipboard()) {
         return false;
@@ -354,99 +352,63 @@ bool X11Clipboard::OwnedByUs() const {
 }
 
 bool X11Clipboard::MarkedSecret() const {
-    const QMimeData* md = Current();
-    return md && md->hasFormat(kPasswordHint) && md->data(kPasswordHint).trimmed() == "secret";
+    return current_ && current_->secret;
+}
+
+ClipboardReadProblem X11Clipboard::ReadProblem() const {
+    return current_ ? current_->problem : ClipboardReadProblem{};
 }
 
 bool X11Clipboard::HasFormat(ClipFormat format) const {
-    const QMimeData* md = Current();
-    if (!md || !OwnerStillNotified()) {
-        return false;
-    }
+    const ClipboardOffer& o = current_ ? *current_ : kNothing;
     switch (format) {
         case ClipFormat::Text:
-            return (md->hasText() || md->hasFormat(kUtf8Text)) && !IsFileCopy(*md);
+            return o.textOffered;
         case ClipFormat::RichText:
-            return !FirstOffered(*md, kRichTextTypes).isEmpty();
+            return o.richTextOffered;
         case ClipFormat::Html:
-            return md->hasFormat(kHtml);
+            return o.htmlOffered;
         case ClipFormat::Bitmap:
-            return md->hasImage();
+            return o.imageOffered;
         case ClipFormat::Metafile:
-            return !FirstOffered(*md, kMetafileTypes).isEmpty();
+            return o.metafileOffered;
         case ClipFormat::DroppedFiles:
-            return !LocalFiles(*md).isEmpty();
+            return !LocalFiles(o).isEmpty();
     }
     return false;
 }
 
 QString X11Clipboard::ReadText() const {
-    const QMimeData* md = Current();
-    if (!md) {
-        return {};
-    }
-    QString text = md->text();
-    if (text.isEmpty() && md->hasFormat(kUtf8Text)) {
-        text = QString::fromUtf8(md->data(kUtf8Text));
-    }
-    return OwnerStillNotified() ? text : QString();
+    return current_ && current_->text ? *current_->text : QString();
 }
 
 QByteArray X11Clipboard::ReadRichText() const {
-    const QMimeData* md = Current();
-    if (!md) {
-        return {};
-    }
-    const QString type = FirstOffered(*md, kRichTextTypes);
-    const QByteArray rtf = type.isEmpty() ? QByteArray() : md->data(type);
-    return OwnerStillNotified() ? rtf : QByteArray();
+    return current_ && current_->richText ? *current_->richText : QByteArray();
 }
 
 QByteArray X11Clipboard::ReadHtmlFormat() const {
-    const QMimeData* md = Current();
-    if (!md || !md->hasFormat(kHtml)) {
-        return {};
-    }
-    const QByteArray html = md->data(kHtml);
-    if (html.isEmpty()) {
-        return {};  // offered but not delivered
-    }
-    QString source;
-    if (md->hasFormat(kFirefoxSource)) {
-        source = DecodeSourceAddress(md->data(kFirefoxSource));
-    }
-    if (source.isEmpty() && md->hasFormat(kChromiumSource)) {
-        source = DecodeSourceAddress(md->data(kChromiumSource));
-    }
-    if (!OwnerStillNotified()) {
-        return {};
-    }
-    return BuildHtmlFormat(DecodeHtmlOffer(html), source);
+    return current_ ? current_->htmlBlock : QByteArray();
 }
 
 QImage X11Clipboard::ReadBitmap() const {
-    const QMimeData* md = Current();
-    if (!md || !md->hasImage()) {
-        return {};
-    }
-    const QImage image = qvariant_cast<QImage>(md->imageData());
-    return OwnerStillNotified() ? image : QImage();
+    return current_ && current_->image ? *current_->image : QImage();
 }
 
 QByteArray X11Clipboard::ReadMetafile() const {
-    const QMimeData* md = Current();
-    if (!md) {
-        return {};
-    }
-    const QString type = FirstOffered(*md, kMetafileTypes);
-    const QByteArray emf = type.isEmpty() ? QByteArray() : md->data(type);
-    return OwnerStillNotified() ? emf : QByteArray();
+    return current_ && current_->metafile ? *current_->metafile : QByteArray();
 }
 
 QStringList X11Clipboard::ReadDroppedFiles() const {
-    const QMimeData* md = Current();
-    const QStringList files = md ? LocalFiles(*md) : QStringList();
-    return OwnerStillNotified() ? files : QStringList();
+    return current_ ? LocalFiles(*current_) : QStringList();
+}
+
+void X11Clipboard::SetReadLimits(const ClipboardLimits& limits) {
+    reader_.SetLimits(limits);
+    // Qt refuses to decode pictures above its own allocation limit (128 MB by default); the
+    // pixel ceiling is the limit now, four bytes a pixel.
+    const qint64 megabytes = limits.maxPixels > 0 ? (limits.maxPixels * 4 >> 20) + 1 : 0;
+    QImageReader::setAllocationLimit(
+        limits.maxPixels > 0 ? int(std::clamp<qint64>(megabytes, 128, 1 << 20)) : 0);
 }
 
 void X11Clipboard::Write(const ClipboardWrite& content) {

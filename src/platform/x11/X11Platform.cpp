@@ -34,8 +34,8 @@ class X11Platform : public IPlatform {
 
   private:
     LocalInstance instance_;
-    X11ClipboardWatch watch_;
     X11Clipboard clipboard_;
+    X11ClipboardWatch watch_{clipboard_};
     X11Hotkeys hotkeys_;
     X11Keyboard keyboard_;
     X11Windows windows_;

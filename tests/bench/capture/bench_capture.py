@@ -4,7 +4,7 @@ started in the notification area, and the time until each copy is a committed CL
 
   1. 200 distinct ~1 KB texts, one after the other (each copy waits for the row of the one
      before): median latency from the xclip start to the committed row, and the total time.
-  2. The same 200 copies started every 50 ms and every 20 ms without waiting: how many are
+  2. The same 200 copies started every 50, 20 and 10 ms without waiting: how many are
      stored, and whether the copy that holds the clipboard at the end is (it must always be;
      copies started this close together may take the clipboard out of order, and a copy
      replaced before the program could read it is passed over).
@@ -33,6 +33,8 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "e2e", "lib"))
 import hwe2e  # noqa: E402
+
+INTERVALS = (0.05, 0.02, 0.01)
 
 WORDS = ("clip copy paste store text window rule category picture address notes size "
          "latency quick brown fox jumps over lazy dog alpha beta gamma delta").split()
@@ -311,7 +313,7 @@ def run_once(target, run, count, poll, png_path, folder):
           f"{ms(statistics.median(owned))}; owner change -> row: median "
           f"{ms(statistics.median([a - b for a, b in zip(lat, owned)]))}", flush=True)
     figures = {"latency": statistics.median(lat), "total": total}
-    for interval in (0.05, 0.02):
+    for interval in INTERVALS:
         time.sleep(1)
         stored, rows, spread, missed, latency, _, gaps, final = burst(
             target, texts(count, f"b{int(interval * 1000)}r{run}"), folder, interval, poll)
@@ -379,11 +381,12 @@ def main():
             print(f"[{name}] over {len(results)} runs: latency medians "
                   + ", ".join(ms(r["latency"]) for r in results)
                   + "; totals " + ", ".join(f"{r['total']:.2f} s" for r in results)
-                  + "; stored at 50 ms " + ", ".join(str(r["burst50"]) for r in results)
-                  + "; at 20 ms " + ", ".join(str(r["burst20"]) for r in results)
-                  + "; last owner stored in " + str(sum(r["final50"] + r["final20"]
-                                                        for r in results))
-                  + " of " + str(2 * len(results)) + " bursts"
+                  + "".join(f"; stored at {int(i * 1000)} ms " +
+                            ", ".join(str(r[f"burst{int(i * 1000)}"]) for r in results)
+                            for i in INTERVALS)
+                  + "; last owner stored in "
+                  + str(sum(r[f"final{int(i * 1000)}"] for r in results for i in INTERVALS))
+                  + " of " + str(len(INTERVALS) * len(results)) + " bursts"
                   + "; PNG " + ", ".join(ms(r["png"]) for r in results), flush=True)
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -68,24 +68,43 @@ class X11ClipboardTest : public ::testing::Test {
         if (QStandardPaths::findExecutable("xclip").isEmpty()) {
             GTEST_SKIP() << "needs xclip";
         }
+        ASSERT_TRUE(watch_.AddListener([this] {
+            ++changes_;
+            if (onChange_) {
+                onChange_();
+            }
+        }));
     }
 
     void TearDown() override {
-        if (!owner_) {
-            return;
+        EndOwner();
+        watch_.RemoveListener();
+    }
+
+    void EndOwner() {
+        if (owner_) {
+            const int before = changes_;
+            // One that lost the clipboard already leaves no change behind.
+            const bool owning = owner_->state() != QProcess::NotRunning;
+            owner_->kill();
+            owner_->waitForFinished(kWaitMs);
+            owner_.reset();
+            // Let the owner's departure reach this process before the next test starts.
+            if (owning) {
+                WaitForChange(before, [this] { return clipboard_.DeliveredOwner() == 0; });
+            }
         }
-        owner_->kill();
-        owner_->waitForFinished(kWaitMs);
-        owner_.reset();
-        // Let the owner's departure reach this process before the next test starts.
-        QClipboard* cb = QGuiApplication::clipboard();
+    }
+
+    // Waits for a change after the `before`th one that satisfies `done`.
+    bool WaitForChange(int before, const std::function<bool()>& done) {
         for (int waited = 0; waited < kWaitMs; waited += 10) {
-            const QMimeData* md = cb->mimeData();
-            if (cb->ownsClipboard() || !md || md->formats().isEmpty()) {
-                break;
+            if (changes_ > before && done()) {
+                return true;
             }
             QTest::qWait(10);
         }
+        return false;
     }
 
     QString File(const QString& name, const QByteArray& bytes) {
@@ -99,7 +118,7 @@ class X11ClipboardTest : public ::testing::Test {
     // Starts `program` as the clipboard owner and waits until this process sees `type`.
     void Own(const QString& program, const QStringList& args, const QString& type,
              bool printsReady) {
-        QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+        const int before = changes_;
         owner_ = std::make_unique<QProcess>();
         owner_->setStandardErrorFile(QProcess::nullDevice());  // xclip -quiet chatters
         owner_->start(program, args);
@@ -108,15 +127,12 @@ class X11ClipboardTest : public ::testing::Test {
             ASSERT_TRUE(owner_->waitForReadyRead(kWaitMs));
             ASSERT_EQ(owner_->readLine().trimmed(), "ready");
         }
-        QClipboard* cb = QGuiApplication::clipboard();
-        for (int waited = 0; waited < kWaitMs; waited += 10) {
-            const QMimeData* md = cb->mimeData();
-            if (!changed.isEmpty() && md && md->formats().contains(type)) {
-                return;
-            }
-            QTest::qWait(10);
+        // The reader delivers the copy once it has read it.
+        if (!WaitForChange(before, [this] {
+                return clipboard_.DeliveredOwner() != 0 && !clipboard_.DeliveredOurs();
+            })) {
+            FAIL() << "the copy of " << type.toStdString() << " never arrived";
         }
-        FAIL() << "the clipboard never offered " << type.toStdString();
     }
 
     // `seenAs` is the format name Qt gives the target, when it differs.
@@ -150,6 +166,9 @@ class X11ClipboardTest : public ::testing::Test {
     testsupport::TempDir dir_;
     std::unique_ptr<QProcess> owner_;
     platform::X11Clipboard clipboard_;
+    platform::X11ClipboardWatch watch_{clipboard_};
+    int changes_ = 0;
+    std::function<void()> onChange_;
 };
 
 using platform::ClipFormat;
@@ -167,7 +186,7 @@ TEST_F(X11ClipboardTest, ReadsUtf8Text) {
         EXPECT_FALSE(clipboard_.HasFormat(ClipFormat::DroppedFiles));
         EXPECT_FALSE(clipboard_.OwnedByUs());
         EXPECT_FALSE(clipboard_.MarkedSecret());
-        TearDown();
+        EndOwner();
     }
 }
 
@@ -178,7 +197,7 @@ TEST_F(X11ClipboardTest, ReadsRichTextFromEachOfItsTypes) {
         OwnWithXclip(type, rtf);
         EXPECT_TRUE(clipboard_.HasFormat(ClipFormat::RichText)) << type.toStdString();
         EXPECT_EQ(clipboard_.ReadRichText(), rtf) << type.toStdString();
-        TearDown();
+        EndOwner();
     }
 }
 
@@ -243,9 +262,10 @@ TEST_F(X11ClipboardTest, PngBecomesABitmap) {
     EXPECT_FALSE(clipboard_.HasFormat(ClipFormat::Metafile));
 }
 
-TEST_F(X11ClipboardTest, ContentOfALaterOwnerIsNotTakenForAnEarlierChange) {
-    // A picture is copied while the change of a text copy is still being handled: the text's
-    // formats were seen, but xclip answers every target, the text one too, with its picture.
+TEST_F(X11ClipboardTest, EachChangeHoldsTheContentOfItsOwnOwner) {
+    // A picture is copied while the change of a text copy is still being handled: each change
+    // keeps what its own owner offered. xclip answers every target, the text one too, with its
+    // data, so reading the text's formats from the picture's owner would turn them into text.
     QImage image(7, 5, QImage::Format_RGB32);
     image.fill(Qt::white);
     const QString picture = File("later.png", Png(image));
@@ -259,14 +279,20 @@ TEST_F(X11ClipboardTest, ContentOfALaterOwnerIsNotTakenForAnEarlierChange) {
     };
     std::vector<Seen> seen;
     std::unique_ptr<QProcess> later;
-    platform::X11ClipboardWatch watch;
-    ASSERT_TRUE(watch.AddListener([&] {
+    auto look = [&] {
         Seen s;
         s.textOffered = clipboard_.HasFormat(ClipFormat::Text);
-        if (!later && !s.textOffered) {
-            return;  // the end of an earlier test's owner, reported ahead of the text copy
+        s.text = clipboard_.ReadText();
+        s.bitmapOffered = clipboard_.HasFormat(ClipFormat::Bitmap);
+        s.bitmap = clipboard_.ReadBitmap().size();
+        return s;
+    };
+    onChange_ = [&] {
+        if (clipboard_.DeliveredOwner() == 0) {
+            return;  // the end of an earlier test's owner
         }
         if (!later) {
+            seen.push_back(look());
             later = std::make_unique<QProcess>();
             later->setStandardErrorFile(QProcess::nullDevice());
             later->start("xclip",
@@ -283,29 +309,30 @@ TEST_F(X11ClipboardTest, ContentOfALaterOwnerIsNotTakenForAnEarlierChange) {
                 }
                 ASSERT_LT(clock.elapsed(), kWaitMs) << "the picture never took the clipboard";
             }
+            seen.push_back(look());  // the same change, read again once the owner is gone
+            return;
         }
-        s.text = clipboard_.ReadText();
-        s.bitmapOffered = clipboard_.HasFormat(ClipFormat::Bitmap);
-        s.bitmap = clipboard_.ReadBitmap().size();
-        seen.push_back(s);
-    }));
+        seen.push_back(look());
+    };
     owner_ = std::make_unique<QProcess>();
     owner_->setStandardErrorFile(QProcess::nullDevice());
     owner_->start("xclip", {"-quiet", "-selection", "clipboard", "-i", text});
-    for (int waited = 0; waited < kWaitMs && seen.size() < 2; waited += 10) {
+    for (int waited = 0; waited < kWaitMs && seen.size() < 3; waited += 10) {
         QTest::qWait(10);
     }
-    watch.RemoveListener();
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_TRUE(seen[0].textOffered);
-    EXPECT_EQ(seen[0].text, QString()) << "the picture's bytes were taken as the text";
-    EXPECT_FALSE(seen[0].bitmapOffered);
-    EXPECT_TRUE(seen[0].bitmap.isEmpty());
+    onChange_ = nullptr;
+    ASSERT_EQ(seen.size(), 3u);
+    for (int i : {0, 1}) {
+        EXPECT_TRUE(seen[i].textOffered) << i;
+        EXPECT_EQ(seen[i].text, "earlier text") << i;
+        EXPECT_FALSE(seen[i].bitmapOffered) << i;
+        EXPECT_TRUE(seen[i].bitmap.isEmpty()) << i;
+    }
     // The picture's own change reads the picture, and no text.
-    EXPECT_FALSE(seen[1].textOffered);
-    EXPECT_EQ(seen[1].text, QString());
-    EXPECT_TRUE(seen[1].bitmapOffered);
-    EXPECT_EQ(seen[1].bitmap, QSize(7, 5));
+    EXPECT_FALSE(seen[2].textOffered);
+    EXPECT_EQ(seen[2].text, QString());
+    EXPECT_TRUE(seen[2].bitmapOffered);
+    EXPECT_EQ(seen[2].bitmap, QSize(7, 5));
     later->kill();
     later->waitForFinished(kWaitMs);
 }
@@ -342,7 +369,7 @@ TEST_F(X11ClipboardTest, WebLinkListIsNoFileList) {
 TEST_F(X11ClipboardTest, PasswordManagerHintMarksTheContentSecret) {
     OwnWithXclip("x-kde-passwordManagerHint", "secret\n");
     EXPECT_TRUE(clipboard_.MarkedSecret());
-    TearDown();
+    EndOwner();
     OwnWithXclip("x-kde-passwordManagerHint", "public");
     EXPECT_FALSE(clipboard_.MarkedSecret());
 }

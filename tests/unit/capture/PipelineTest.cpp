@@ -215,6 +215,58 @@ TEST_F(CaptureTest, SecretContentIsNeverCaptured) {
     EXPECT_EQ(Clips().size(), 1u);
 }
 
+// A copy the platform could not read in time or that passed the ceiling: one line, no clip,
+// and the next copy is stored as usual.
+TEST_F(CaptureTest, CopiesTooLargeOrTooSlowAreReportedOnceAndNotStored) {
+    using P = platform::ClipboardReadProblem;
+    struct Case {
+        P problem;
+        TCaptureEnd end;
+        const char* report;
+    };
+    const std::vector<Case> cases{
+        {{P::TooLarge, QStringLiteral("text"), 50 * 1024 * 1024, false, 32 * 1024 * 1024, {}},
+         TCaptureEnd::TooLarge,
+         "Hoardwell did not store the copy: its text is 50 MB, more than the 32 MB a copy may "
+         "have. The limit is on the Advanced page of Tools > Options."},
+        {{P::TooLarge, QStringLiteral("rich text"), 33554432 + 262144, true, 32 * 1024 * 1024, {}},
+         TCaptureEnd::TooLarge,
+         "Hoardwell did not store the copy: its rich text is at least 32.3 MB, more than the "
+         "32 MB a copy may have. The limit is on the Advanced page of Tools > Options."},
+        {{P::TooLarge, QStringLiteral("picture"), 70000000, false, 64000000, QSize(10000, 7000)},
+         TCaptureEnd::TooLarge,
+         "Hoardwell did not store the copy: its picture has 70.0 million pixels (10000 x 7000), "
+         "more than the 64 million allowed. The limit is on the Advanced page of Tools > "
+         "Options."},
+        {{P::TimedOut, QStringLiteral("list of formats"), 0, false, 0, {}},
+         TCaptureEnd::PassedOver,
+         "Hoardwell passed over a copy: the program that holds it did not send its list of "
+         "formats in time."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        host.reports.clear();
+        desk.clipboard.problem = c.problem;
+        CopyText(QStringLiteral("never stored %1").arg(n));
+        EXPECT_EQ(monitor.LastEnd(), c.end);
+        EXPECT_TRUE(Clips().empty());
+        ASSERT_EQ(host.reports.size(), 1);
+        EXPECT_TRUE(host.reports[0].contains(QString::fromUtf8(c.report)))
+            << host.reports[0].toStdString();
+        // Marked secret as well: the secret wins and nothing is said.
+        host.reports.clear();
+        desk.clipboard.secret = true;
+        CopyText(QStringLiteral("secret %1").arg(n++));
+        EXPECT_EQ(monitor.LastEnd(), TCaptureEnd::Secret);
+        EXPECT_TRUE(host.reports.isEmpty());
+        desk.clipboard.secret = false;
+    }
+    desk.clipboard.problem = {};
+    CopyText(QStringLiteral("the next copy"));
+    ASSERT_EQ(Clips().size(), 1u);
+}
+
 // ---- Addresses and notes ------------------------------------------------------------------
 
 TEST(HtmlFormat, NotesAreTheHtmlPartAndTheAddressItsSourceLine) {
@@ -225,6 +277,20 @@ TEST(HtmlFormat, NotesAreTheHtmlPartAndTheAddressItsSourceLine) {
     // A non-ASCII address makes byte and character offsets differ; the HTML stays whole.
     EXPECT_TRUE(source.notes.startsWith(QStringLiteral("<html>"))) << source.notes.toStdString();
     EXPECT_TRUE(source.notes.contains(QStringLiteral("<b>hi</b>")));
+}
+
+TEST(HtmlFormat, NotesOfAHugePageAreCapped) {
+    // A page copied whole: its notes keep the start, and whole characters only.
+    QString html = QStringLiteral("<p>start</p>") + QString(kMaxHtmlNotesChars, u'x');
+    const qsizetype at =
+        ParseHtmlFormat(platform::BuildHtmlFormat(html, {})).notes.indexOf(QStringLiteral("<p>"));
+    ASSERT_GE(at, 0);
+    // A character of two UTF-16 units right across the cut.
+    html.insert(kMaxHtmlNotesChars - 1 - at, QString::fromUtf8("\xF0\x9F\x98\x80"));
+    const THtmlSource source = ParseHtmlFormat(platform::BuildHtmlFormat(html, {}));
+    EXPECT_EQ(source.notes.size(), kMaxHtmlNotesChars - 1);
+    EXPECT_TRUE(source.notes.contains(QStringLiteral("<p>start</p>")));
+    EXPECT_FALSE(source.notes.back().isHighSurrogate());
 }
 
 TEST(HtmlFormat, EdgeCasesOfTheHeader) {

@@ -176,6 +176,30 @@ TEST_F(SettingsTest, UnreadableSmtpPasswordCarriesItsReason) {
     EXPECT_EQ(settings.smtppassError, QString());
 }
 
+TEST_F(SettingsTest, ReadingCeilingsHaveDefaultsAndNeverVanish) {
+    struct Case {
+        const char* copy;
+        const char* picture;
+        qint64 bytes;
+        qint64 pixels;
+    };
+    const std::vector<Case> cases{
+        {"", "", 32 * 1024 * 1024, 64000000},
+        {"100", "2", 100 * 1024 * 1024, 2000000},
+        // No ceiling is not on offer: zero is the default.
+        {"0", "0", 32 * 1024 * 1024, 64000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        store.PutSetting("CopyLimitMB", c.copy);
+        store.PutSetting("PictureLimitMP", c.picture);
+        Load();
+        const platform::ClipboardLimits limits = ReadLimits(settings);
+        EXPECT_EQ(limits.maxBytes, c.bytes);
+        EXPECT_EQ(limits.maxPixels, c.pixels);
+    }
+}
+
 TEST(StrToInt, AcceptsDecimalAndRejectsTheRest) {
     EXPECT_EQ(StrToInt("42"), 42);
     EXPECT_EQ(StrToInt("-7"), -7);

@@ -170,6 +170,19 @@ TEST_F(SettingsDialogTest, UncheckedAltIEStoresEmpty) {
     EXPECT_EQ(Setting("AltIE"), QString());
 }
 
+TEST_F(SettingsDialogTest, ReadingCeilingsShowTheirValuesAndStoreWhatIsTyped) {
+    store.PutSetting(QStringLiteral("CopyLimitMB"), QStringLiteral("100"));
+    Open();
+    auto* copy = Find<QLineEdit>("txtCopyLimit");
+    auto* picture = Find<QLineEdit>("txtPictureLimit");
+    EXPECT_EQ(copy->text(), QStringLiteral("100"));
+    EXPECT_EQ(picture->text(), QStringLiteral("64"));  // the default
+    picture->setText(QStringLiteral("120"));
+    Click("btnOK");
+    EXPECT_EQ(Setting("CopyLimitMB"), QStringLiteral("100"));
+    EXPECT_EQ(Setting("PictureLimitMP"), QStringLiteral("120"));
+}
+
 TEST_F(SettingsDialogTest, InvalidNumbersWriteNothing) {
     struct Case {
         const char* box;
@@ -179,6 +192,7 @@ TEST_F(SettingsDialogTest, InvalidNumbersWriteNothing) {
     const QList<Case> cases = {
         {"txtSizeCatFont", QStringLiteral("99999999999"), nullptr},  // beyond an int
         {"txtImageSize", QStringLiteral("4294967296"), nullptr},
+        {"txtCopyLimit", QStringLiteral("9999999999"), nullptr},
         {"txtDefDays", QString(), "chkDelDef"},  // a rule with no days
         {"txtTrashDays", QString(), "chkDelTrash"},
         {"txtDefDays", QStringLiteral("0"), "chkDelDef"},  // a rule that empties the category
