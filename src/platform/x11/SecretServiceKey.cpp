@@ -186,6 +186,20 @@ class TCalls {
     SecretServiceKey::TResult result_{SecretServiceKey::State::Found, {}, {}};
 };
 
+// Runs `body` with a session open on `bus`; no bus or no session ends it before.
+template <typename Body>
+SecretServiceKey::TResult InSession(QDBusConnection bus, int budgetMs, Body body) {
+    if (!bus.isConnected()) {
+        return {};
+    }
+    RegisterTypes();
+    TCalls calls(bus, budgetMs);
+    if (!calls.OpenSession()) {
+        return calls.Result();
+    }
+    return body(calls);
+}
+
 }  // namespace
 
 SecretServiceKey::SecretServiceKey(QString busAddress, int budgetMs)
@@ -210,87 +224,74 @@ QDBusConnection SecretServiceKey::Bus() {
 }
 
 SecretServiceKey::TResult SecretServiceKey::Read() {
-    QDBusConnection bus = Bus();
-    if (!bus.isConnected()) {
-        return {};
-    }
-    RegisterTypes();
-    TCalls calls(bus, budgetMs_);
-    if (!calls.OpenSession()) {
-        return calls.Result();
-    }
-    auto found = calls.Call(kServicePath, kServiceIface, QStringLiteral("SearchItems"),
-                            {QVariant::fromValue(KeyAttributes())});
-    if (!found || found->size() < 2) {
-        calls.Malformed(found.has_value());
-        return calls.Result();
-    }
-    QList<QDBusObjectPath> unlocked = Take<QList<QDBusObjectPath>>(found->at(0));
-    const QList<QDBusObjectPath> locked = Take<QList<QDBusObjectPath>>(found->at(1));
-    if (unlocked.isEmpty() && !locked.isEmpty()) {
-        if (!calls.Unlock(locked)) {
+    return InSession(Bus(), budgetMs_, [](TCalls& calls) -> TResult {
+        auto found = calls.Call(kServicePath, kServiceIface, QStringLiteral("SearchItems"),
+                                {QVariant::fromValue(KeyAttributes())});
+        if (!found || found->size() < 2) {
+            calls.Malformed(found.has_value());
             return calls.Result();
         }
-        unlocked = locked;
-    }
-    if (unlocked.isEmpty()) {
-        return {State::Missing, {}, {}};
-    }
-    auto secret = calls.Call(unlocked.front().path(), kItemIface, QStringLiteral("GetSecret"),
-                             {QVariant::fromValue(calls.Session())});
-    if (!secret || secret->isEmpty()) {
-        calls.Malformed(secret.has_value());
-        return calls.Result();
-    }
-    TWireSecret wire = Take<TWireSecret>(secret->front());
-    return {State::Found, wire.value, {}};
+        QList<QDBusObjectPath> unlocked = Take<QList<QDBusObjectPath>>(found->at(0));
+        const QList<QDBusObjectPath> locked = Take<QList<QDBusObjectPath>>(found->at(1));
+        if (unlocked.isEmpty() && !locked.isEmpty()) {
+            if (!calls.Unlock(locked)) {
+                return calls.Result();
+            }
+            unlocked = locked;
+        }
+        if (unlocked.isEmpty()) {
+            return {State::Missing, {}, {}};
+        }
+        auto secret = calls.Call(unlocked.front().path(), kItemIface, QStringLiteral("GetSecret"),
+                                 {QVariant::fromValue(calls.Session())});
+        if (!secret || secret->isEmpty()) {
+            calls.Malformed(secret.has_value());
+            return calls.Result();
+        }
+        TWireSecret wire = Take<TWireSecret>(secret->front());
+        return {State::Found, wire.value, {}};
+    });
 }
 
 SecretServiceKey::TResult SecretServiceKey::Write(const QByteArray& key) {
-    QDBusConnection bus = Bus();
-    if (!bus.isConnected()) {
-        return {};
-    }
-    RegisterTypes();
-    TCalls calls(bus, budgetMs_);
-    if (!calls.OpenSession()) {
-        return calls.Result();
-    }
-    auto alias = calls.Call(kServicePath, kServiceIface, QStringLiteral("ReadAlias"),
-                            {QStringLiteral("default")});
-    if (!alias || alias->isEmpty()) {
-        calls.Malformed(alias.has_value());
-        return calls.Result();
-    }
-    const QDBusObjectPath collection = Take<QDBusObjectPath>(alias->front());
-    if (collection.path().isEmpty() || collection.path() == kNoObject) {
-        return {
-            State::NoService, {}, QStringLiteral("The desktop keyring has no default keyring.")};
-    }
-    QVariantMap properties;
-    properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Label"), kLabel);
-    properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Attributes"),
-                      QVariant::fromValue(KeyAttributes()));
-    TWireSecret wire{calls.Session(), {}, key, QStringLiteral("application/octet-stream")};
-    const QList<QVariant> args = {properties, QVariant::fromValue(wire), true};
-    auto created =
-        calls.Call(collection.path(), kCollectionIface, QStringLiteral("CreateItem"), args);
-    if (!created && calls.LastErrorName() == kLockedError) {
-        calls.ForgetError();
-        if (!calls.Unlock({collection})) {
+    return InSession(Bus(), budgetMs_, [&key](TCalls& calls) -> TResult {
+        auto alias = calls.Call(kServicePath, kServiceIface, QStringLiteral("ReadAlias"),
+                                {QStringLiteral("default")});
+        if (!alias || alias->isEmpty()) {
+            calls.Malformed(alias.has_value());
             return calls.Result();
         }
-        created =
+        const QDBusObjectPath collection = Take<QDBusObjectPath>(alias->front());
+        if (collection.path().isEmpty() || collection.path() == kNoObject) {
+            return {State::NoService,
+                    {},
+                    QStringLiteral("The desktop keyring has no default keyring.")};
+        }
+        QVariantMap properties;
+        properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Label"), kLabel);
+        properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Attributes"),
+                          QVariant::fromValue(KeyAttributes()));
+        TWireSecret wire{calls.Session(), {}, key, QStringLiteral("application/octet-stream")};
+        const QList<QVariant> args = {properties, QVariant::fromValue(wire), true};
+        auto created =
             calls.Call(collection.path(), kCollectionIface, QStringLiteral("CreateItem"), args);
-    }
-    if (!created || created->size() < 2) {
-        calls.Malformed(created.has_value());
-        return calls.Result();
-    }
-    if (Take<QDBusObjectPath>(created->at(1)).path() != kNoObject) {
-        return {State::Failed, {}, QStringLiteral("The desktop keyring is locked.")};
-    }
-    return {State::Found, {}, {}};
+        if (!created && calls.LastErrorName() == kLockedError) {
+            calls.ForgetError();
+            if (!calls.Unlock({collection})) {
+                return calls.Result();
+            }
+            created =
+                calls.Call(collection.path(), kCollectionIface, QStringLiteral("CreateItem"), args);
+        }
+        if (!created || created->size() < 2) {
+            calls.Malformed(created.has_value());
+            return calls.Result();
+        }
+        if (Take<QDBusObjectPath>(created->at(1)).path() != kNoObject) {
+            return {State::Failed, {}, QStringLiteral("The desktop keyring is locked.")};
+        }
+        return {State::Found, {}, {}};
+    });
 }
 
 }  // namespace platform

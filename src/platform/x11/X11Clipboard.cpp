@@ -187,12 +187,9 @@ void RefreshServerTime(Display* display) {
 std::shared_ptr<ClipboardOffer> OfferFromMime(const QMimeData& md, bool ownedByUs) {
     auto offer = std::make_shared<ClipboardOffer>();
     offer->ownedByUs = ownedByUs;
-    if (md.hasFormat(kPasswordHint)) {
-        const QByteArray value = md.data(kPasswordHint).trimmed();
-        if (value.isEmpty() || value.compare("secret", Qt::CaseInsensitive) == 0) {
-            offer->secret = true;
-            return offer;
-        }
+    if (md.hasFormat(kPasswordHint) && HintSaysSecret(md.data(kPasswordHint))) {
+        offer->secret = true;
+        return offer;
     }
     offer->uriListOffered = md.hasFormat(kUriList);
     if (offer->uriListOffered) {

@@ -140,6 +140,11 @@ QString ImageFormatOf(TName name) {
 
 }  // namespace
 
+bool HintSaysSecret(const std::optional<QByteArray>& hint) {
+    const QByteArray value = hint ? hint->trimmed() : QByteArray();
+    return value.isEmpty() || value.compare("secret", Qt::CaseInsensitive) == 0;
+}
+
 // The ways one transfer ends.
 enum class TStatus { Ok, Refused, TimedOut, TooLarge, Superseded, Stopped };
 
@@ -632,8 +637,7 @@ std::shared_ptr<ClipboardOffer> X11ClipboardReader::Impl::ReadCopy(const TNotice
                 }
                 hint.reset();
             }
-            const QByteArray value = hint ? hint->trimmed() : QByteArray();
-            if (value.isEmpty() || value.compare("secret", Qt::CaseInsensitive) == 0) {
+            if (HintSaysSecret(hint)) {
                 offer->problem = {};
                 offer->secret = true;
                 return offer;

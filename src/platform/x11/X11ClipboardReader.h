@@ -41,6 +41,10 @@ struct ClipboardOffer {
     std::optional<QByteArray> uriList;
 };
 
+// A password manager's hint marks a copy secret unless it was read and names something else:
+// an empty, unreadable or unanswered hint fails closed.
+bool HintSaysSecret(const std::optional<QByteArray>& hint);
+
 class X11ClipboardReader {
   public:
     // Time an owner has to answer: the list of its formats, each format (an incremental
