@@ -121,7 +121,7 @@ bool TCapturePipeline::Duplicate(const QString& remembered) {
 std::optional<TCapturePipeline::TStaged> TCapturePipeline::StageBitmap(const QImage& image) {
     s_.imageCache.SetBitmap(image);
     TStaged st;
-    st.size = s_.imageCache.ToBmp().size();
+    st.size = bmp::FileSize(image);
     st.name = QStringLiteral("Image %1 x %2").arg(image.width()).arg(image.height());
     st.type = cliptype::kBitmap;
     st.kind = kKindPicture;

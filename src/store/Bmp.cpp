@@ -30,7 +30,10 @@ bool HasTranslucentPixel(const QImage& image) {
     if (!image.hasAlphaChannel()) {
         return false;
     }
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    // Premultiplying leaves alpha as it is: no copy of a large picture just to look at it.
+    const bool direct = image.format() == QImage::Format_ARGB32 ||
+                        image.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage argb = direct ? image : image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < argb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x) {
@@ -100,11 +103,37 @@ QImage Read32(const QByteArray& bytes) {
 
 }  // namespace
 
-QByteArray Write(const QImage& image) {
+namespace {
+
+qint64 RowBytes(qint64 width, bool alpha) {
+    return (width * (alpha ? 4 : 3) + 3) & ~qint64(3);
+}
+
+qint64 FileSizeOf(const QImage& image, bool alpha) {
+    const qint64 fileSize = kHeadersSize + RowBytes(image.width(), alpha) * image.height();
+    if (fileSize > std::numeric_limits<quint32>::max()) {
+        throw EImageError(QStringLiteral("The picture is too large to be saved as a bitmap."));
+    }
+    return fileSize;
+}
+
+void CheckNotNull(const QImage& image) {
     if (image.isNull()) {
         throw EImageError(QStringLiteral("The picture is empty and cannot be saved as a bitmap."));
     }
+}
+
+}  // namespace
+
+qint64 FileSize(const QImage& image) {
+    CheckNotNull(image);
+    return FileSizeOf(image, HasTranslucentPixel(image));
+}
+
+QByteArray Write(const QImage& image) {
+    CheckNotNull(image);
     const bool alpha = HasTranslucentPixel(image);
+    const qint64 fileSize = FileSizeOf(image, alpha);
     const QImage source =
         image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (source.isNull()) {
@@ -113,12 +142,8 @@ QByteArray Write(const QImage& image) {
     const qint64 width = source.width();
     const qint64 height = source.height();
     const int bytesPerPixel = alpha ? 4 : 3;
-    const qint64 rowBytes = (width * bytesPerPixel + 3) & ~qint64(3);
+    const qint64 rowBytes = RowBytes(width, alpha);
     const qint64 imageSize = rowBytes * height;
-    const qint64 fileSize = kHeadersSize + imageSize;
-    if (fileSize > std::numeric_limits<quint32>::max()) {
-        throw EImageError(QStringLiteral("The picture is too large to be saved as a bitmap."));
-    }
 
     QByteArray out(fileSize, Qt::Uninitialized);
     char* p = out.data();

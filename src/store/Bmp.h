@@ -29,6 +29,9 @@ inline constexpr int kInfoHeaderSize = 40;
 // byte. Throws EImageError for a null image or one too large for the format.
 QByteArray Write(const QImage& image);
 
+// The length of what Write gives for `image`, without writing it. Throws as Write does.
+qint64 FileSize(const QImage& image);
+
 // Reads a BMP file image. The 32-bit uncompressed form above keeps its alpha (all-zero alpha
 // bytes, as many writers leave them, mean opaque); every other form is read by Qt's decoder.
 // A null image when the bytes are no readable BMP.

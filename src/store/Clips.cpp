@@ -16,9 +16,12 @@ namespace {
 const QString kInsertClip = QStringLiteral(
     "INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL) "
     "VALUES (?, ?, ?, ?, ?, ?, ?)");
-const QString kInsertBlob = QStringLiteral("INSERT INTO BLOBS (ITEM) VALUES (?)");
-const QString kSetBlobClip = QStringLiteral("UPDATE BLOBS SET ClipID = ? WHERE ROWID = ?");
-const QString kDeleteBlobRow = QStringLiteral("DELETE FROM BLOBS WHERE ROWID = ?");
+// The clip id goes in with the bytes: SQLite rewrites a whole row on UPDATE, so setting it
+// afterwards copied every payload a second time (seconds for a large picture).
+const QString kInsertBlob = QStringLiteral("INSERT INTO BLOBS (ClipID, ITEM) VALUES (?, ?)");
+const QString kBegin = QStringLiteral("BEGIN IMMEDIATE");
+const QString kCommit = QStringLiteral("COMMIT");
+const QString kRollback = QStringLiteral("ROLLBACK");
 // Newest first: a clip has one payload row, and a recent clip's row is near the end.
 const QString kReadPayload =
     QStringLiteral("SELECT ITEM FROM BLOBS WHERE ClipID = ? ORDER BY ROWID DESC LIMIT 1");
@@ -89,15 +92,18 @@ TClips::TClips(TClipStore& store, TEditCache& editCache, TImageCache& imageCache
     : store_(store), editCache_(editCache), imageCache_(imageCache) {}
 
 qint64 TClips::StorePayload(const QByteArray& bytes, qint64 clipId, TPayloadWrite how) {
-    const qint64 length = bytes.size();
-    if (how == TPayloadWrite::Streaming) {
-        store_.Execute(kInsertBlob, {TZeroBlob{length}}, TConnection::Blob);
-    } else {
-        store_.Execute(kInsertBlob, {bytes}, TConnection::Blob);
+    if (how == TPayloadWrite::Bound) {
+        store_.Execute(kInsertBlob, {clipId, bytes}, TConnection::Blob);
+        return store_.LastInsertRowId(TConnection::Blob);
     }
-    const qint64 rowid = store_.LastInsertRowId(TConnection::Blob);
+    // Inserted and written in one transaction: neither a reader nor a crash in between finds
+    // the clip with a zero-filled payload, and a failure leaves no row behind.
+    const qint64 length = bytes.size();
+    store_.Execute(kBegin, {}, TConnection::Blob);
     try {
-        if (how == TPayloadWrite::Streaming && length > 0) {
+        store_.Execute(kInsertBlob, {clipId, TZeroBlob{length}}, TConnection::Blob);
+        const qint64 rowid = store_.LastInsertRowId(TConnection::Blob);
+        if (length > 0) {
             TBlobWriter writer =
                 store_.OpenBlobWriter(QStringLiteral("BLOBS"), QStringLiteral("ITEM"), rowid);
             for (qint64 offset = 0; offset < length; offset += kWriteChunk) {
@@ -106,34 +112,28 @@ qint64 TClips::StorePayload(const QByteArray& bytes, qint64 clipId, TPayloadWrit
             }
             writer.Close();
         }
-        store_.Execute(kSetBlobClip, {clipId, rowid});
+        store_.Execute(kCommit, {}, TConnection::Blob);
+        return rowid;
     } catch (const EStoreError&) {
-        // A row without its clip id is never read again: take it back out, or later when the
-        // cause of the error still stands in the way. The first error is the one to report.
+        // The first error is the one to report.
         try {
-            store_.Execute(kDeleteBlobRow, {rowid});
+            store_.Execute(kRollback, {}, TConnection::Blob);
         } catch (const EStoreError&) {
-            leftoverPayloads_.push_back(rowid);
         }
         throw;
     }
-    return rowid;
 }
 
 void TClips::RemoveLeftovers() {
-    auto retry = [this](std::vector<qint64>& ids, const QString& sql) {
-        std::vector<qint64> still;
-        for (qint64 id : ids) {
-            try {
-                store_.Execute(sql, {id});
-            } catch (const EStoreError&) {
-                still.push_back(id);
-            }
+    std::vector<qint64> still;
+    for (qint64 id : leftoverClips_) {
+        try {
+            store_.Execute(kDeleteClip, {id});
+        } catch (const EStoreError&) {
+            still.push_back(id);
         }
-        ids = std::move(still);
-    };
-    retry(leftoverPayloads_, kDeleteBlobRow);
-    retry(leftoverClips_, kDeleteClip);
+    }
+    leftoverClips_ = std::move(still);
 }
 
 QByteArray TClips::ReadPayload(qint64 clipId) {

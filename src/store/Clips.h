@@ -145,5 +145,4 @@ class TClips {
     TCommentPrompt prompt_;
     std::function<QDateTime()> clock_;
     std::vector<qint64> leftoverClips_;
-    std::vector<qint64> leftoverPayloads_;
 };

@@ -379,12 +379,45 @@ TEST_F(ClipsTest, AFailedPayloadWriteLeavesNoEmptyClip) {
     EXPECT_EQ(AllClipRows(), 1);
 }
 
+// A payload that cannot be written is taken back whole, and the store takes the next clip:
+// the connection it was written on is not left inside its transaction.
+TEST_F(ClipsTest, AStreamedPayloadThatFailsLeavesNothingBehind) {
+    struct Fault {
+        const char* name;
+        QString make;
+        QString undo;
+    };
+    const qint64 pages = Count(QStringLiteral("PRAGMA page_count"));
+    const Fault faults[] = {
+        {"database full", QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 4),
+         QStringLiteral("PRAGMA max_page_count = 1073741823")},
+        {"statement refused",
+         QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON BLOBS BEGIN "
+                        "SELECT RAISE(ABORT, 'refused'); END"),
+         QStringLiteral("DROP TRIGGER refuse")},
+    };
+    qint64 stored = 0;
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        store.Execute(f.make, {}, TConnection::Blob);
+        EXPECT_THROW(AddText(QString(200000, u'x')), EStoreError);
+        store.Execute(f.undo, {}, TConnection::Blob);
+
+        const QString text = QStringLiteral("after %1").arg(QLatin1String(f.name));
+        const qint64 id = AddText(text).ClipId;
+        ++stored;
+        EXPECT_TRUE(clips.ReadPayload(id).contains(text.toLatin1()));
+        EXPECT_EQ(AllClipRows(), stored);
+        EXPECT_EQ(AllBlobRows(), stored);
+    }
+}
+
 // The new payload goes in before the old one goes out: a failed write keeps the old text.
 TEST_F(ClipsTest, AFailedReplacementKeepsTheFormerPayload) {
     const qint64 id = AddText(QStringLiteral("original")).ClipId;
     const QByteArray original = clips.ReadPayload(id);
     store.Execute(QStringLiteral(
-        "CREATE TRIGGER no_update BEFORE UPDATE ON BLOBS BEGIN SELECT RAISE(ABORT, 'disk "
+        "CREATE TRIGGER no_insert BEFORE INSERT ON BLOBS BEGIN SELECT RAISE(ABORT, 'disk "
         "trouble'); END"));
 
     clips.SetAppendMode(true);
