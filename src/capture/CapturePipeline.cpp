@@ -340,6 +340,7 @@ void TCapturePipeline::ReportFailure(const QString& reason) {
 }
 
 bool TCapturePipeline::Keep(TPendingCopy copy) {
+    copy.draft.Picture = QImage();  // the payload holds it; a waiting copy keeps one form only
     const qint64 bytes = copy.draft.Payload.size() + copy.draft.AddedText.size() * 2;
     if (pending_.size() >= kMaxPending || pendingBytes_ + bytes > kMaxPendingBytes) {
         return false;

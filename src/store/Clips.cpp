@@ -180,6 +180,7 @@ TClipDraft TClips::Draft(const QString& name, const QString& size, bool promptFo
         d.Payload = editCache_.ToRtf();
     } else if (cliptype::Is(type, cliptype::kBitmap)) {
         d.Payload = imageCache_.ToBmp();
+        d.Picture = imageCache_.Bitmap();
     } else if (cliptype::Is(type, cliptype::kMetafile)) {
         d.Payload = imageCache_.ToEmf();
     } else {
@@ -247,6 +248,7 @@ TAddClipResult TClips::Store(const TClipDraft& d) {
     if (std::optional<TClipRecord> clip = ReadClip(result.ClipId)) {
         result.Clip = *clip;
     }
+    result.Picture = d.Picture;
     return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -56,6 +57,8 @@ struct TAddClipResult {
     TClipRecord Clip;
     // The clip is stored, but its comments could not be written: the store's message.
     QString NotesError;
+    // A new bitmap clip's picture as it was copied, so that showing it needs no decoding.
+    QImage Picture;
 };
 
 // A copy taken out of the caches, ready to be stored now or later.
@@ -72,6 +75,7 @@ struct TClipDraft {
     QByteArray Payload;   // the payload of a new clip
     bool Append = false;  // text for the category's newest text clip
     QString AddedText;    // the text appended
+    QImage Picture;       // a bitmap clip's picture, while the copy is on its way
 };
 
 // Asks the user for comments; the text when confirmed, nothing when dismissed.

@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "rtf/Rtf.h"
 #include "store/Clips.h"
@@ -361,6 +362,11 @@ void TClipViewer::lstDetailsClick() {
     }
 }
 
+void TClipViewer::OfferPicture(qint64 clipId, const QImage& picture) {
+    offeredId_ = clipId;
+    offeredPicture_ = picture;
+}
+
 void TClipViewer::ShowSelectedClip() {
     const int row = list_.SelectedRow();
     if (row < 0 || list_.Dragging()) {
@@ -373,7 +379,10 @@ void TClipViewer::ShowSelectedClip() {
         return;
     }
     const TClipRow clip = list_.Model().Row(row);
-    const QByteArray payload = clips_.ReadPayload(clip.Id);
+    const QImage offered = std::exchange(offeredPicture_, QImage());
+    const bool useOffered = std::exchange(offeredId_, 0) == clip.Id && !offered.isNull() &&
+                            cliptype::Is(clip.Type, cliptype::kBitmap);
+    const QByteArray payload = useOffered ? QByteArray() : clips_.ReadPayload(clip.Id);
     const bool commentsShown = !memoComments->isHidden();
     loadedId_ = clip.Id;
     if (!IsPictureType(clip.Type)) {
@@ -391,8 +400,13 @@ void TClipViewer::ShowSelectedClip() {
         EditView->setReadOnly(true);
         // Loaded aside, so that a payload that cannot be read keeps the picture on screen.
         TImageCache loaded;
-        const bool ok = cliptype::Is(clip.Type, cliptype::kMetafile) ? loaded.FromEmf(payload)
-                                                                     : loaded.FromBmp(payload);
+        bool ok = true;
+        if (useOffered) {
+            loaded.SetBitmap(offered);
+        } else {
+            ok = cliptype::Is(clip.Type, cliptype::kMetafile) ? loaded.FromEmf(payload)
+                                                              : loaded.FromBmp(payload);
+        }
         if (ok) {
             picture_ = loaded;
             ApplyPicture();

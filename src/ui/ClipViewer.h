@@ -117,6 +117,9 @@ class TClipViewer : public QWidget {
     // Handlers named as in the window.
     void lstDetailsClick();
     void ShowSelectedClip();
+    // The picture of a clip just stored, for the next showing of that clip only: reading a
+    // large bitmap back and decoding it again would hold the window for seconds.
+    void OfferPicture(qint64 clipId, const QImage& picture);
     void tc1Change(bool fromTabControl);
     void EditViewExit();
     void memoCommentsExit();
@@ -219,6 +222,8 @@ class TClipViewer : public QWidget {
     IClipViewerHost& host_;
     TImageCache picture_;
     QImage shownImage_;
+    qint64 offeredId_ = 0;
+    QImage offeredPicture_;
     QWidget* imageHost_ = nullptr;
     TImageScale imageScale_ = TImageScale::ActualSize;
     bool imagePaneShown_ = false;

@@ -195,6 +195,12 @@ QString TfrmMain::DefaultCategoryId() {
 }
 
 void TfrmMain::ShowAddedClip(const TAddClipResult& result, const QString& categoryId) {
+    // Inserting the row may show it already; the offer holds until this call ends.
+    viewer_->OfferPicture(result.ClipId, result.Picture);
+    struct TWithdraw {
+        TClipViewer& viewer;
+        ~TWithdraw() { viewer.OfferPicture(0, QImage()); }
+    } withdraw{*viewer_};
     if (result.Appended) {
         // The grown clip may be on screen, whatever the list shows: an edit of its old text
         // would later be written over the addition.

@@ -91,6 +91,40 @@ TEST_F(ClipViewerTest, ShowsTextRichTextAndPictures) {
     EXPECT_EQ(list->SelectedClipId(), rich);
 }
 
+// A picture just stored is shown as it was copied, not read back and decoded again; the offer
+// is for that clip and that showing only.
+TEST_F(ClipViewerTest, AnOfferedPictureIsShownAsCopiedAndOnlyForItsClip) {
+    const qint64 first = AddBitmap(QSize(30, 20), category);
+    imageCache.SetBitmap(QImage());
+    QImage copied(40, 10, QImage::Format_RGB32);
+    copied.fill(Qt::blue);
+    imageCache.SetBitmap(copied);
+    const TAddClipResult second =
+        clips.AddClip(QStringLiteral("picture"), QStringLiteral("100"), false, {}, category, {},
+                      cliptype::kBitmap, QStringLiteral("paint"));
+    EXPECT_EQ(second.Picture.cacheKey(), copied.cacheKey());
+    list->LoadClipList(category, false);
+    viewer->show();
+    const int secondRow = list->Model().RowOfClip(second.ClipId);
+    const int firstRow = list->Model().RowOfClip(first);
+
+    viewer->OfferPicture(second.ClipId, second.Picture);
+    Show(secondRow);
+    EXPECT_EQ(viewer->Picture().Bitmap().cacheKey(), copied.cacheKey());
+    EXPECT_EQ(viewer->ImageViewer->size(), QSize(40, 10));
+
+    // Offered for one clip, another shown: that one comes from the store.
+    viewer->OfferPicture(second.ClipId, second.Picture);
+    Show(firstRow);
+    EXPECT_EQ(viewer->ImageViewer->size(), QSize(30, 20));
+
+    // Used or passed over, the offer is gone: the next showing reads the stored picture.
+    Show(secondRow);
+    EXPECT_NE(viewer->Picture().Bitmap().cacheKey(), copied.cacheKey());
+    EXPECT_EQ(viewer->Picture().Bitmap().pixel(0, 0), copied.pixel(0, 0));
+    EXPECT_EQ(viewer->ImageViewer->size(), QSize(40, 10));
+}
+
 TEST_F(ClipViewerTest, ViewerStatesFollowTheShownClip) {
     AddBitmap(QSize(3, 3), category);
     AddText(QStringLiteral("t"), category, QStringLiteral("http://a.b"));
