@@ -211,13 +211,14 @@ void TfrmMain::ShowAddedClip(const TAddClipResult& result, const QString& catego
     }
     const TClipRecord& c = result.Clip;
     if (!result.Appended) {
+        // Inserting the row shows it; a second showing would open its address twice.
         lstDetails_->InsertNewClipRow(c.Name, QString::number(c.Size), c.Date, c.Window, c.Type,
                                       c.URL, result.ClipId);
-    } else {
-        int row = lstDetails_->Model().RowOfClip(result.ClipId);
-        if (row >= 0) {
-            lstDetails_->SelectRow(row);
-        }
+        return;
+    }
+    int row = lstDetails_->Model().RowOfClip(result.ClipId);
+    if (row >= 0) {
+        lstDetails_->SelectRow(row);
     }
     viewer_->lstDetailsClick();
 }

@@ -61,4 +61,16 @@ TEST_F(CaptureReportTest, AFailedCaptureIsShownInTheStatusBarAndCaptureGoesOn) {
     EXPECT_EQ(w->StatusPanelText(0), "Press F1 for Help");
 }
 
+// Launch URL on Select follows each new clip once, not once per way the row gets shown.
+TEST_F(CaptureReportTest, ANewClipsAddressIsOpenedOnceOnSelect) {
+    w->Tree().SelectDefaultCategory();
+    ASSERT_GT(w->List().RowCount(), 0);
+    w->Command("mnuURLOnSelect")->setChecked(true);
+    Copy("http://example.test/first page");
+    Copy("plain words");
+    Copy("https://example.test/second");
+    EXPECT_EQ(platform.shell.opened.join(" ").toStdString(),
+              "http://example.test/first https://example.test/second");
+}
+
 }  // namespace
