@@ -14,7 +14,8 @@
 // ---- Category tree ------------------------------------------------------------------------
 
 void TfrmMain::LoadClipList(qint64 categoryId) {
-    lstDetails_->LoadClipList(categoryId, false);
+    // "HotKey Items Only" holds over category changes and refreshes while it is checked.
+    lstDetails_->LoadClipList(categoryId, mnuHKs_ && mnuHKs_->isChecked());
 }
 
 int TfrmMain::ClipCount() const {

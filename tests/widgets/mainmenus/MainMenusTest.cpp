@@ -237,7 +237,15 @@ TEST_F(MainMenusTest, HotkeyItemsOnlyListsJustTheClipsWithAHotkey) {
     ASSERT_EQ(w->List().RowCount(), 1);
     EXPECT_EQ(w->List().Model().Row(0).Id, withKey);
 
+    // The filter holds while its mark shows: over F5 and a category chosen again.
+    Cmd(*w, "Refresh1")->trigger();
+    EXPECT_EQ(w->List().RowCount(), 1);
+    w->Tree().SelectDefaultCategory();
+    EXPECT_EQ(w->List().RowCount(), 1);
+
     Cmd(*w, "mnuHKs")->trigger();
+    EXPECT_EQ(w->List().RowCount(), all);
+    Cmd(*w, "Refresh1")->trigger();
     EXPECT_EQ(w->List().RowCount(), all);
 }
 
