@@ -6,15 +6,22 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCborMap>
+#include <QChildEvent>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "ui/BrowserChannel.h"
 
@@ -42,6 +49,40 @@ QString AddressText(const QUrl& url) {
     const QString text = url.toString();
     return text.size() > bc::kMaxTextChars ? url.scheme() + QLatin1Char(':') : text;
 }
+
+// On X11 the window is shown once the program has taken it into its tab: shown before, it
+// would be framed by the window manager as a window of its own.
+class TEmbedWatch : public QAbstractNativeEventFilter {
+  public:
+    TEmbedWatch(xcb_window_t window, std::function<void()> embedded)
+        : window_(window), embedded_(std::move(embedded)) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) == XCB_REPARENT_NOTIFY) {
+            const auto* reparent = static_cast<const xcb_reparent_notify_event_t*>(message);
+            if (reparent->window == window_ && reparent->parent != Root()) {
+                embedded_();
+            }
+        }
+        return false;
+    }
+
+  private:
+    xcb_window_t Root() const {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !x11->connection()) {
+            return XCB_NONE;
+        }
+        return xcb_setup_roots_iterator(xcb_get_setup(x11->connection())).data->root;
+    }
+
+    xcb_window_t window_;
+    std::function<void()> embedded_;
+};
 
 class TBrowserHost : public QObject {
   public:
@@ -95,17 +136,58 @@ class TBrowserHost : public QObject {
         connect(socket_, &QLocalSocket::readyRead, this, &TBrowserHost::Read);
         connect(socket_, &QLocalSocket::disconnected, qApp, &QCoreApplication::quit);
 
-        // The window exists, unmapped, for the program to take into its tab.
-        Send({{QStringLiteral("t"), QStringLiteral("ready")},
-              {QStringLiteral("win"), qint64(view_->winId())}});
+        // The page draws through a child that needs an OpenGL window; a window made before
+        // that child exists is made anew when shown, and the program would hold a dead one.
+        // So the window is made, and offered to the program, once the child is there.
+        view_->installEventFilter(this);
+        page_->setUrl(QUrl(QStringLiteral("about:blank")));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view_ && event->type() == QEvent::ChildAdded &&
+            static_cast<QChildEvent*>(event)->child()->isWidgetType() && !offered_) {
+            offered_ = true;
+            QTimer::singleShot(0, this, &TBrowserHost::Offer);
+        } else if (watched == view_ && event->type() == QEvent::WinIdChange && offered_) {
+            QTimer::singleShot(0, this, &TBrowserHost::Offer);  // made anew after all
+        }
+        return false;
     }
 
     ~TBrowserHost() override {
+        if (watch_) {
+            qApp->removeNativeEventFilter(watch_.get());
+        }
         // The page goes before its profile.
         delete view_;
     }
 
   private:
+    // The window, unmapped, for the program to take into its tab.
+    void Offer() {
+        if (!view_) {
+            return;
+        }
+        const WId win = view_->winId();
+        if (win == offeredWin_) {
+            return;
+        }
+        offeredWin_ = win;
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            if (watch_) {
+                qApp->removeNativeEventFilter(watch_.get());
+            }
+            watch_ = std::make_unique<TEmbedWatch>(xcb_window_t(win), [this] {
+                if (view_) {
+                    view_->show();
+                }
+            });
+            qApp->installNativeEventFilter(watch_.get());
+        }
+        Send(
+            {{QStringLiteral("t"), QStringLiteral("ready")}, {QStringLiteral("win"), qint64(win)}});
+    }
+
     void Read() {
         reader_.Append(socket_->readAll());
         QCborMap message;
@@ -127,7 +209,10 @@ class TBrowserHost : public QObject {
     void Handle(const QCborMap& message) {
         const QString kind = bc::Kind(message);
         if (kind == QLatin1String("embedded")) {
-            view_->show();
+            // Without X11 nothing embeds the window; shown, it renders unseen.
+            if (!watch_) {
+                view_->show();
+            }
         } else if (kind == QLatin1String("navigate")) {
             page_->load(QUrl(message.value(QLatin1String("url")).toString()));
         } else if (kind == QLatin1String("html")) {
@@ -165,6 +250,9 @@ class TBrowserHost : public QObject {
     QWebEngineProfile* profile_ = nullptr;
     QPointer<QWebEngineView> view_;
     TSilentPage* page_ = nullptr;
+    std::unique_ptr<TEmbedWatch> watch_;
+    WId offeredWin_ = 0;
+    bool offered_ = false;
     QString status_;
     bool busy_ = false;
 };

@@ -197,11 +197,10 @@ class TChildEngine : public TBrowserEngine {
     void Handle(const QCborMap& message) {
         const QString kind = bc::Kind(message);
         if (kind == QLatin1String("ready")) {
-            if (!ready_) {
-                ready_ = true;
-                startLimit_.stop();
-                Embed(message.value(QLatin1String("win")).toInteger());
-            }
+            // Again when the browser had to make its window anew.
+            ready_ = true;
+            startLimit_.stop();
+            Embed(message.value(QLatin1String("win")).toInteger());
         } else if (kind == QLatin1String("status")) {
             emit StatusTextChanged(bc::Text(message, "text"));
         } else if (kind == QLatin1String("started")) {
@@ -232,6 +231,10 @@ class TChildEngine : public TBrowserEngine {
     // The browser's window goes into the tab; on a platform without foreign windows
     // (offscreen) the page runs unseen.
     void Embed(qint64 win) {
+        if (container_) {
+            container_->hide();
+            delete container_;
+        }
         if (QGuiApplication::platformName() == QLatin1String("xcb") && win > 0 &&
             win <= 0xffffffff) {
             QWindow* window = QWindow::fromWinId(WId(win));
