@@ -255,6 +255,9 @@ class TChildEngine : public TBrowserEngine {
         const QByteArray frame = bc::Frame(message);
         if (!socket_) {
             outbox_ += frame;
+            if (outbox_.size() > kMaxUnreadBytes) {
+                Lose(kCannotStart);
+            }
             return;
         }
         socket_->write(frame);
