@@ -180,6 +180,7 @@ struct TRogue {
     const char* name;
     const char* script;  // Python, given the socket path; empty: the program is /bin/false
     const QString* message;
+    int waitMs = 15000;
 };
 
 TEST_F(BrowserProcessTest, AMisbehavingBrowserProcessIsEndedAndTheTabSaysSo) {
@@ -193,6 +194,8 @@ TEST_F(BrowserProcessTest, AMisbehavingBrowserProcessIsEndedAndTheTabSaysSo) {
          &kStopped},
         {"frame that is no map", "s.sendall(struct.pack('>I', 2) + b'\\x01\\x02')", &kStopped},
         {"hangs up", "s.close()", &kStopped},
+        // Connected but silent: given up after the start limit (30 s).
+        {"never says it is ready", "pass", &kCannotStart, 45000},
     };
     for (const TRogue& rogue : rogues) {
         SCOPED_TRACE(rogue.name);
@@ -209,7 +212,7 @@ TEST_F(BrowserProcessTest, AMisbehavingBrowserProcessIsEndedAndTheTabSaysSo) {
         }
         Make([program](QWidget* parent) { return CreateChildBrowserEngine(program, parent); });
         browser->show();
-        ASSERT_TRUE(WaitFor([&] { return !browser->EngineCreated(); }, 15000));
+        ASSERT_TRUE(WaitFor([&] { return !browser->EngineCreated(); }, rogue.waitMs));
         EXPECT_EQ(Message()->text(), *rogue.message);
         EXPECT_EQ(browser->WebStatus->currentMessage(), *rogue.message);
         // The stand-in does not live on.
