@@ -8,7 +8,6 @@
 #include "Splash.h"
 #include "platform/x11/X11Platform.h"
 #include "store/Settings.h"
-#include "ui/BrowserEngine.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -42,7 +41,6 @@ bool PreferX11() {
 int main(int argc, char** argv) {
     const bool x11 = PreferX11();
     const QString commandLine = RawCommandLine(argc, argv);
-    PrepareBrowserEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hoardwell"));
     QApplication::setOrganizationName(QStringLiteral("VORNEX"));

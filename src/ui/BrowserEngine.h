@@ -1,6 +1,7 @@
 #pragma once
 // The page engine behind the browser tab. It is made only when the tab is first shown or an
-// address first opened: the engine costs far more memory than the rest of the program.
+// address first opened: the engine costs far more memory than the rest of the program, and
+// runs in a process of its own so that this one never loads it or OpenGL.
 
 #include <QObject>
 #include <QString>
@@ -40,6 +41,9 @@ class TBrowserEngine : public QObject {
     void LoadStarted();
     // A navigation ended; ok is false for a page that could not be loaded.
     void NavigateComplete(const QUrl& url, bool ok);
+    // The engine is gone (could not start, stopped, or misbehaved) and does nothing more;
+    // the text says so to the user.
+    void EngineLost(const QString& why);
 };
 
 using TBrowserEngineFactory = std::function<std::unique_ptr<TBrowserEngine>(QWidget* parent)>;
@@ -47,9 +51,11 @@ using TBrowserEngineFactory = std::function<std::unique_ptr<TBrowserEngine>(QWid
 // True when the program was built with a page engine and its module is in place.
 bool BrowserEngineBuilt();
 
-// Makes the real engine; null when the program was built without one or it cannot be loaded.
+// Makes the real engine; null when the program was built without one. Its process starts in
+// the background; a start that fails is told by EngineLost.
 std::unique_ptr<TBrowserEngine> CreateBrowserEngine(QWidget* parent);
 
-// What must happen before the QApplication exists; main() calls it first. Does nothing when
-// built without an engine.
-void PrepareBrowserEngine();
+#ifdef HOARDWELL_HAS_WEBENGINE
+// The engine in the browser process started from the program file given.
+std::unique_ptr<TBrowserEngine> CreateChildBrowserEngine(const QString& program, QWidget* parent);
+#endif

@@ -8,5 +8,3 @@ bool BrowserEngineBuilt() {
 std::unique_ptr<TBrowserEngine> CreateBrowserEngine(QWidget*) {
     return nullptr;
 }
-
-void PrepareBrowserEngine() {}

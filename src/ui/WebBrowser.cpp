@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QShowEvent>
@@ -19,6 +20,9 @@
 namespace {
 
 const QString kHelpHint = QStringLiteral("Press F1 for Help");
+// A few minutes: long enough to come back to a page, short enough not to hold the engine's
+// memory for days in the tray.
+constexpr int kIdleLimitMs = 5 * 60 * 1000;
 
 QAction* AddButton(QToolBar* bar, const QString& name, const QIcon& icon, const QString& text,
                    const QString& tip, const QString& status) {
@@ -209,6 +213,16 @@ TWebBrowser::TWebBrowser(IWebBrowserHost& host, TBrowserEngineFactory factory, Q
     pageHost_->setStatusTip(kHelpHint);
     pageLayout_ = new QVBoxLayout(pageHost_);
     pageLayout_->setContentsMargins(0, 0, 0, 0);
+    message_ = new QLabel(pageHost_);
+    message_->setObjectName(QStringLiteral("WebMessage"));
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setWordWrap(true);
+    message_->hide();
+    pageLayout_->addWidget(message_);
+
+    idle_.setSingleShot(true);
+    idle_.setInterval(DefaultIdleLimitMs());
+    connect(&idle_, &QTimer::timeout, this, &TWebBrowser::IdleTimeout);
 
     WebStatus = new QStatusBar(this);
     WebStatus->setObjectName(QStringLiteral("WebStatus"));
@@ -240,6 +254,8 @@ TWebBrowser::TWebBrowser(IWebBrowserHost& host, TBrowserEngineFactory factory, Q
     connect(tbWBReload, &QAction::triggered, this, [this] {
         if (engine_) {
             engine_->Reload();
+        } else if (message_->isVisible()) {
+            EnsureEngine();  // after the engine was lost: start it again with its last page
         }
     });
     connect(tbFS, &QAction::triggered, this, [this] { host_.FullPane(); });
@@ -264,6 +280,7 @@ bool TWebBrowser::EnsureEngine() {
         StatusTextChange(QStringLiteral("The web browser could not be started."));
         return false;
     }
+    message_->hide();
     QWidget* view = engine_->View();
     view->setStatusTip(kHelpHint);
     pageLayout_->addWidget(view);
@@ -271,6 +288,11 @@ bool TWebBrowser::EnsureEngine() {
     connect(engine_.get(), &TBrowserEngine::StatusTextChanged, this,
             &TWebBrowser::StatusTextChange);
     connect(engine_.get(), &TBrowserEngine::NavigateComplete, this, &TWebBrowser::NavigateComplete);
+    connect(engine_.get(), &TBrowserEngine::EngineLost, this, &TWebBrowser::EngineLost);
+    if (!pending_.isValid()) {
+        pending_ = lastPage_;
+    }
+    TouchIdle();
     if (pending_.isValid()) {
         const QUrl url = pending_;
         pending_.clear();
@@ -280,12 +302,53 @@ bool TWebBrowser::EnsureEngine() {
 }
 
 void TWebBrowser::ReleaseEngine() {
+    idle_.stop();
     engine_.reset();
+}
+
+int TWebBrowser::DefaultIdleLimitMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("HOARDWELL_BROWSER_IDLE_MS", &ok);
+    return ok && ms > 0 ? ms : kIdleLimitMs;
 }
 
 void TWebBrowser::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    idle_.stop();
     EnsureEngine();
+}
+
+void TWebBrowser::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    TouchIdle();
+}
+
+void TWebBrowser::TouchIdle() {
+    if (engine_ && !isVisible()) {
+        idle_.start();
+    }
+}
+
+void TWebBrowser::IdleTimeout() {
+    if (!engine_ || isVisible()) {
+        return;
+    }
+    if (waiting_) {
+        idle_.start();
+        return;
+    }
+    ReleaseEngine();
+}
+
+void TWebBrowser::EngineLost(const QString& why) {
+    // Called from the engine's own signal: it goes once that has returned.
+    if (engine_) {
+        engine_.release()->deleteLater();
+    }
+    idle_.stop();
+    message_->setText(why);
+    message_->show();
+    StatusTextChange(why);
 }
 
 bool TWebBrowser::Busy() const {
@@ -311,6 +374,7 @@ void TWebBrowser::NavigateUrl(const QUrl& url) {
         EnsureEngine();
         return;
     }
+    TouchIdle();
     engine_->Navigate(url);
 }
 
@@ -364,6 +428,9 @@ void TWebBrowser::LaunchLocalClick() {
 
 void TWebBrowser::NavigateComplete(const QUrl& url, bool ok) {
     const QString address = browser::AddressText(url);
+    if (url.scheme() != QLatin1String("about") && url.scheme() != QLatin1String("data")) {
+        lastPage_ = url;
+    }
     cboURL->ShowAddress(address);
     // A page that failed to load is not a visit: typing mistakes stay out of the history.
     if (!ok) {
@@ -388,6 +455,7 @@ bool TWebBrowser::LoadHtmlAndWait(const QString& html) {
         engine_->LoadHtml(html);
         return false;
     }
+    TouchIdle();
     QEventLoop loop;
     bool done = false;
     const auto connection = connect(engine_.get(), &TBrowserEngine::NavigateComplete, &loop,
@@ -395,8 +463,10 @@ bool TWebBrowser::LoadHtmlAndWait(const QString& html) {
                                         done = true;
                                         loop.quit();
                                     });
+    const auto lost = connect(engine_.get(), &TBrowserEngine::EngineLost, &loop, &QEventLoop::quit);
     if (!engine_->LoadHtml(html)) {
         disconnect(connection);
+        disconnect(lost);
         StatusTextChange(QStringLiteral("The text is too large to show as a page."));
         return false;
     }
@@ -411,6 +481,7 @@ bool TWebBrowser::LoadHtmlAndWait(const QString& html) {
         waiting_ = false;
     }
     disconnect(connection);
+    disconnect(lost);
     return done;
 }
 

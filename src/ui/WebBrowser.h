@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "ui/BrowserPane.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 class QStatusBar;
 class QToolBar;
@@ -101,8 +103,12 @@ class TWebBrowser : public QWidget, public IBrowserPane {
     bool EngineCreated() const { return engine_ != nullptr; }
     // Makes the engine when it does not exist yet; false when it cannot be made.
     bool EnsureEngine();
-    // Releases the engine (at the end of the run).
+    // Releases the engine (at the end of the run, or hidden and unused for a while).
     void ReleaseEngine();
+    // How long the tab stays hidden and unused before its engine is released;
+    // HOARDWELL_BROWSER_IDLE_MS overrides the default.
+    static int DefaultIdleLimitMs();
+    void SetIdleLimit(int milliseconds) { idle_.setInterval(milliseconds); }
     TBrowserEngine* Engine() { return engine_.get(); }
 
     void SetViewerPopup(QMenu* menu);
@@ -125,15 +131,25 @@ class TWebBrowser : public QWidget, public IBrowserPane {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
+    void EngineLost(const QString& why);
+    // Hidden with an engine: the idle clock runs from the last use.
+    void TouchIdle();
+    void IdleTimeout();
+
     IWebBrowserHost& host_;
     TBrowserEngineFactory factory_;
     std::unique_ptr<TBrowserEngine> engine_;
     QVBoxLayout* pageLayout_ = nullptr;
     QWidget* pageHost_ = nullptr;
     QPointer<QMenu> popup_;
+    QLabel* message_ = nullptr;
     QUrl pending_;
+    // The last page opened by address, reopened when the engine is made again.
+    QUrl lastPage_;
+    QTimer idle_;
     bool engineFailed_ = false;
     bool waiting_ = false;
     int waitLimitMs_ = 10000;

@@ -1,10 +1,10 @@
 # The built-in web browser tab. With Qt WebEngine (HOARDWELL_WEBENGINE, on when found) the
-# page engine is the module hoardwell_webengine, loaded beside the program on first use;
-# without it the viewer keeps two tabs and every browser step is skipped.
+# page engine runs in the program hoardwell-browser (src/browserhost), started on first use;
+# the program itself links neither the engine nor OpenGL. Without it the viewer keeps two
+# tabs and every browser step is skipped.
 target_sources(hoardwell_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/BrowserEngine.h
     ${CMAKE_CURRENT_LIST_DIR}/BrowserLogic.cpp ${CMAKE_CURRENT_LIST_DIR}/BrowserLogic.h
-    ${CMAKE_CURRENT_LIST_DIR}/BrowserModule.h
     ${CMAKE_CURRENT_LIST_DIR}/BrowserPane.h
     ${CMAKE_CURRENT_LIST_DIR}/WebBrowser.cpp ${CMAKE_CURRENT_LIST_DIR}/WebBrowser.h
 )
@@ -13,18 +13,15 @@ if(NOT DEFINED HOARDWELL_WEBENGINE)
     option(HOARDWELL_WEBENGINE "Build the built-in web browser" ${Qt6WebEngineWidgets_FOUND})
 endif()
 if(HOARDWELL_WEBENGINE)
-    find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
-    # Not linked into the program: merely mapping the engine's libraries costs ~27 MiB.
-    add_library(hoardwell_webengine MODULE ${CMAKE_CURRENT_LIST_DIR}/BrowserEngineWeb.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/BrowserModule.h)
-    set_target_properties(hoardwell_webengine PROPERTIES
-        PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${HOARDWELL_OUTPUT_DIR})
-    target_link_libraries(hoardwell_webengine PRIVATE Qt6::WebEngineWidgets Qt6::Widgets)
-    target_sources(hoardwell_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/BrowserEngineLoader.cpp)
+    target_sources(hoardwell_ui PRIVATE
+        ${CMAKE_CURRENT_LIST_DIR}/BrowserChannel.cpp ${CMAKE_CURRENT_LIST_DIR}/BrowserChannel.h
+        ${CMAKE_CURRENT_LIST_DIR}/BrowserEngineChild.cpp)
+    target_link_libraries(hoardwell_ui PUBLIC Qt6::Network)
     target_compile_definitions(hoardwell_ui
         PUBLIC HOARDWELL_HAS_WEBENGINE=1
-        PRIVATE HOARDWELL_BROWSER_MODULE_DIR="${HOARDWELL_OUTPUT_DIR}")
-    add_dependencies(hoardwell_ui hoardwell_webengine)
+        PRIVATE HOARDWELL_BROWSER_PROGRAM_DIR="${HOARDWELL_OUTPUT_DIR}")
+    add_subdirectory(${PROJECT_SOURCE_DIR}/src/browserhost ${CMAKE_BINARY_DIR}/src/browserhost)
+    add_dependencies(hoardwell_ui hoardwell-browser)
 else()
     target_sources(hoardwell_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/BrowserEngineNone.cpp)
 endif()

@@ -75,7 +75,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     }
-    PrepareBrowserEngine();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     {

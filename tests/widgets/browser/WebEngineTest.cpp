@@ -15,13 +15,11 @@
 
 namespace {
 
-// Before the shared main makes the QApplication, as main() does in the program. Without a
-// GPU the engine draws in software.
+// Without a GPU the engine draws in software; the browser process inherits this.
 const bool kPrepared = [] {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     }
-    PrepareBrowserEngine();
     return true;
 }();
 
