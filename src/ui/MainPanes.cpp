@@ -222,7 +222,7 @@ void TfrmMain::ForgetShownRow() {
 
 void TfrmMain::ResumeWindowTracker() {
     if (creationComplete_ && !closing_) {
-        Timer1_.start();
+        windowTracker_.Resume();
     }
 }
 

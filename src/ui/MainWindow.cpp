@@ -32,11 +32,10 @@ TfrmMain::TfrmMain(platform::IPlatform& platform, TStartupOptions options, QWidg
                 *this),
       monitor_(platform.ClipboardWatch(), platform.Clipboard(), platform.Windows(), store_,
                pipeline_, *this),
-      picker_({store_, settings_, delivery_, clipHotkeys_, sender_, platform}, *this) {
+      picker_({store_, settings_, delivery_, clipHotkeys_, sender_, platform}, *this),
+      windowTracker_(platform.Windows(),
+                     [this] { Guarded(this, [this] { delivery_.Timer1Timer(); }); }) {
     setWindowTitle(QStringLiteral("Hoardwell"));
-    Timer1_.setInterval(TPasteDelivery::kTrackerIntervalMs);
-    connect(&Timer1_, &QTimer::timeout, this,
-            [this] { Guarded(this, [this] { delivery_.Timer1Timer(); }); });
     resize(640, 480);
     BuildWidgets();
     CreateCommandHelpers();

@@ -14,6 +14,7 @@
 #include "capture/CapturePipeline.h"
 #include "capture/ClipboardMonitor.h"
 #include "paste/ClipHotkeys.h"
+#include "paste/ForegroundTracker.h"
 #include "paste/PasteDelivery.h"
 #include "paste/PastePicker.h"
 #include "paste/SendKeys.h"
@@ -165,7 +166,7 @@ class TfrmMain : public QMainWindow,
     QString DefaultCategoryId() override;
     void ShowAddedClip(const TAddClipResult& result, const QString& categoryId) override;
     void ForgetShownRow() override;
-    void PauseWindowTracker() override { Timer1_.stop(); }
+    void PauseWindowTracker() override { windowTracker_.Pause(); }
     void ResumeWindowTracker() override;
     void MakeWindowActive(platform::WinId window) override { delivery_.MakeWindowActive(window); }
     void SendKeystrokes(const QString& keys) override;
@@ -302,7 +303,7 @@ class TfrmMain : public QMainWindow,
     TClipboardMonitor monitor_;
     TPastePicker picker_;
     QPointer<TfrmCTRLV> pickerForm_;
-    QTimer Timer1_;
+    TForegroundTracker windowTracker_;
     bool deleting_ = false;
 
     QString dataDir_;
