@@ -5,7 +5,8 @@ hw_generate_store). Needs an X display with a tray (scripts/xsession.sh with-tra
 
 For each run it reports:
   - launch -> tray icon: until the program's icon window is embedded in the tray's window tree
-    (not merely a window with _XEMBED_INFO, which Qt puts on every top-level window);
+    (not merely a window with _XEMBED_INFO, which Qt puts on every top-level window), and the
+    CPU time the program used until then (which a busy machine does not inflate);
   - RSS and PSS summed over the program and every process it started, after --settle idle
     seconds;
   - CPU time (user + system) those processes used over the --idle seconds that follow.
@@ -113,13 +114,15 @@ def one_run(binary, store, link, settle, idle):
                 raise RuntimeError("the tray icon never appeared")
             time.sleep(0.002)
         tray_ms = (time.monotonic() - started) * 1000
+        # On a busy machine the wall time mostly measures the others; the CPU time does not.
+        tray_cpu_ms = cpu_ticks(tree(p.pid)) * 1000 / TICKS
         time.sleep(settle)
         pids = tree(p.pid)
         rss, pss = memory_kib(pids)
         ticks = cpu_ticks(tree(p.pid))
         time.sleep(idle)
         cpu_ms = (cpu_ticks(tree(p.pid)) - ticks) * 1000 / TICKS
-        return tray_ms, rss, pss, cpu_ms, len(pids)
+        return tray_ms, rss, pss, cpu_ms, len(pids), tray_cpu_ms
     finally:
         home.close()
 
@@ -140,12 +143,14 @@ def main():
     results = [one_run(os.path.abspath(a.binary), a.store, a.link, a.settle, a.idle)
                for _ in range(a.runs)]
     label = os.path.basename(a.store) if a.store else "empty store"
-    for i, (tray, rss, pss, cpu, n) in enumerate(results, 1):
-        print(f"  run {i}: tray icon {tray:.0f} ms; {n} process(es) RSS {rss / 1024:.1f} MiB, "
+    for i, (tray, rss, pss, cpu, n, tray_cpu) in enumerate(results, 1):
+        print(f"  run {i}: tray icon {tray:.0f} ms ({tray_cpu:.0f} ms CPU); {n} process(es) "
+              f"RSS {rss / 1024:.1f} MiB, "
               f"PSS {pss / 1024:.1f} MiB; CPU {cpu:.0f} ms over {a.idle:.0f} idle s")
     med = lambda k: statistics.median(r[k] for r in results)  # noqa: E731
     print(f"{label}: launch -> tray icon median {med(0):.0f} ms "
-          f"(min {min(r[0] for r in results):.0f}, max {max(r[0] for r in results):.0f}); "
+          f"(min {min(r[0] for r in results):.0f}, max {max(r[0] for r in results):.0f}; "
+          f"CPU {med(5):.0f} ms, load average {os.getloadavg()[0]:.1f}); "
           f"after {a.settle:.0f} s idle RSS {med(1) / 1024:.1f} MiB, PSS {med(2) / 1024:.1f} MiB "
           f"(all processes); CPU over {a.idle:.0f} idle s median {med(3):.0f} ms")
 
