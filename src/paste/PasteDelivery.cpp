@@ -104,6 +104,8 @@ bool TPasteDelivery::WriteClip(const QString& type, const QByteArray& payload) {
     // user's next real copy.
     host_.SetSkipNextCapture();
     s_.platform.Clipboard().Write(content);
+    // The clipboard keeps its own reference; the cache's decoded copy is megabytes.
+    s_.imageCache.Clear();
     return true;
 }
 

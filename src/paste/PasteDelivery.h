@@ -44,7 +44,6 @@ struct TPasteServices {
 
 class TPasteDelivery : public IClipHotkeyHost {
   public:
-    static constexpr int kTrackerIntervalMs = 500;
     static constexpr int kMaxTitle = 254;
 
     TPasteDelivery(TPasteServices services, IPasteHost& host);
@@ -73,7 +72,8 @@ class TPasteDelivery : public IClipHotkeyHost {
     // was in front. False when no such window exists.
     bool PasteIntoWindow(const QString& title);
 
-    // The window tracker, run by Timer1.
+    // The window tracker, run by TForegroundTracker when the window in front or its title
+    // changes.
     void Timer1Timer();
 
     // Title fragment that marks the system browser's windows; found at start-up by capture.

@@ -163,6 +163,15 @@ class IWindows {
     virtual std::vector<WinId> Descendants(WinId w) = 0;
     virtual qint64 ProcessOf(WinId w) = 0;
     virtual QString ExecutablePath(WinId w) = 0;
+    // Calls `changed(true)` (from the event loop, never inside another call) whenever the
+    // foreground window or its title may have changed, until StopWatchingForeground, and
+    // `changed(false)` once if the desktop stops reporting them. False, with nothing watched,
+    // where the desktop reports no such changes: callers then have to ask.
+    virtual bool WatchForeground(std::function<void(bool watching)> changed) {
+        (void)changed;
+        return false;
+    }
+    virtual void StopWatchingForeground() {}
 };
 
 // ---- Browser address ------------------------------------------------------------------

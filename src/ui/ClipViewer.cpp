@@ -689,6 +689,16 @@ void TClipViewer::ApplyPicture() {
     SetImageScale(int(imageScale_));
 }
 
+bool TClipViewer::ReleasePicture() {
+    if (picture_.IsEmpty() && shownImage_.isNull()) {
+        return false;
+    }
+    picture_.Clear();
+    shownImage_ = QImage();
+    ImageViewer->clear();
+    return true;
+}
+
 void TClipViewer::SetImageScale(int mode) {
     imageScale_ = mode == 1   ? TImageScale::Fit
                   : mode == 2 ? TImageScale::Stretch

@@ -181,6 +181,9 @@ class TClipViewer : public QWidget {
     int ActiveTab() const;
     void SetActiveTab(int tab);
     const TImageCache& Picture() const { return picture_; }
+    // Lets go of the decoded picture and its screen copy (megabytes each) while nobody sees
+    // them; false when none was held. Showing the clip again loads it anew.
+    bool ReleasePicture();
     bool BrowserAvailable() const { return browser_ != nullptr; }
     // The Web Browser tab is active and its page shown.
     bool BrowserShown() const;

@@ -36,7 +36,7 @@ void TfrmMain::FormCloseQuery() {
     UnregisterAllHotkeys();
     // Each save is worth trying even when an earlier one failed: nothing here may stop the
     // program from closing.
-    Timer1_.stop();
+    windowTracker_.Stop();
     if (webBrowser_) {
         webBrowser_->ReleaseEngine();
     }

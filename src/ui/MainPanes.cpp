@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QInputDialog>
 #include <QScreen>
+#include <algorithm>
 
 #include "ErrorReport.h"
 #include "MainWindow.h"
@@ -229,8 +230,11 @@ void TfrmMain::ForgetShownRow() {
 }
 
 void TfrmMain::ResumeWindowTracker() {
+    // The end of a capture: the picture it decoded can go once things are quiet.
+    capturesRunning_ = std::max(0, capturesRunning_ - 1);
+    memoryTimer_.start();
     if (creationComplete_ && !closing_) {
-        Timer1_.start();
+        windowTracker_.Resume();
     }
 }
 

@@ -54,7 +54,7 @@ void TfrmMain::FormCreate() {
         OpenBrowserStartPage();
         UpdateEmptyTrashCommand();
         ExpandTreeOnStart();
-        Timer1_.start();
+        windowTracker_.Start();
         creationComplete_ = true;
     });
 }

@@ -11,6 +11,10 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "ErrorReport.h"
 #include "MainAdapters.h"
 
@@ -32,11 +36,14 @@ TfrmMain::TfrmMain(platform::IPlatform& platform, TStartupOptions options, QWidg
                 *this),
       monitor_(platform.ClipboardWatch(), platform.Clipboard(), platform.Windows(), store_,
                pipeline_, *this),
-      picker_({store_, settings_, delivery_, clipHotkeys_, sender_, platform}, *this) {
+      picker_({store_, settings_, delivery_, clipHotkeys_, sender_, platform}, *this),
+      windowTracker_(platform.Windows(),
+                     [this] { Guarded(this, [this] { delivery_.Timer1Timer(); }); }) {
     setWindowTitle(QStringLiteral("Hoardwell"));
-    Timer1_.setInterval(TPasteDelivery::kTrackerIntervalMs);
-    connect(&Timer1_, &QTimer::timeout, this,
-            [this] { Guarded(this, [this] { delivery_.Timer1Timer(); }); });
+    memoryTimer_.setSingleShot(true);
+    memoryTimer_.setInterval(kGiveMemoryBackMs);
+    connect(&memoryTimer_, &QTimer::timeout, this,
+            [this] { Guarded(this, [this] { GiveMemoryBack(); }); });
     resize(640, 480);
     BuildWidgets();
     CreateCommandHelpers();
@@ -266,6 +273,32 @@ void TfrmMain::showEvent(QShowEvent* event) {
         shownOnce_ = true;
         FormShow();
     }
+    if (pictureReleased_) {
+        pictureReleased_ = false;
+        lstDetailsClick();
+    }
+}
+
+void TfrmMain::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    memoryTimer_.start();
+}
+
+void TfrmMain::GiveMemoryBack() {
+    // A capture waiting on a dialog still needs its picture.
+    if (capturesRunning_ > 0) {
+        memoryTimer_.start();
+        return;
+    }
+    imageCache_.Clear();
+    if (!isVisible() && viewer_->ReleasePicture()) {
+        lstDetails_->SetLastShownIndex(-1);
+        pictureReleased_ = true;
+    }
+#if defined(__GLIBC__)
+    // What was freed in the middle of the heap stays with the process until trimmed.
+    malloc_trim(0);
+#endif
 }
 
 void TfrmMain::changeEvent(QEvent* event) {

@@ -14,6 +14,7 @@
 #include "capture/CapturePipeline.h"
 #include "capture/ClipboardMonitor.h"
 #include "paste/ClipHotkeys.h"
+#include "paste/ForegroundTracker.h"
 #include "paste/PasteDelivery.h"
 #include "paste/PastePicker.h"
 #include "paste/SendKeys.h"
@@ -165,7 +166,11 @@ class TfrmMain : public QMainWindow,
     QString DefaultCategoryId() override;
     void ShowAddedClip(const TAddClipResult& result, const QString& categoryId) override;
     void ForgetShownRow() override;
-    void PauseWindowTracker() override { Timer1_.stop(); }
+    // Called around each capture.
+    void PauseWindowTracker() override {
+        ++capturesRunning_;
+        windowTracker_.Pause();
+    }
     void ResumeWindowTracker() override;
     void MakeWindowActive(platform::WinId window) override { delivery_.MakeWindowActive(window); }
     void SendKeystrokes(const QString& keys) override;
@@ -215,6 +220,7 @@ class TfrmMain : public QMainWindow,
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -302,7 +308,7 @@ class TfrmMain : public QMainWindow,
     TClipboardMonitor monitor_;
     TPastePicker picker_;
     QPointer<TfrmCTRLV> pickerForm_;
-    QTimer Timer1_;
+    TForegroundTracker windowTracker_;
     bool deleting_ = false;
 
     QString dataDir_;
@@ -319,6 +325,13 @@ class TfrmMain : public QMainWindow,
     bool hiddenToTray_ = false;
     bool fullPane_ = false;
     bool shownOnce_ = false;
+    // Decoded pictures (of a capture, of the viewer while hidden) are let go of once things
+    // have been quiet this long; a single shot, never a running timer.
+    static constexpr int kGiveMemoryBackMs = 1000;
+    QTimer memoryTimer_;
+    bool pictureReleased_ = false;
+    int capturesRunning_ = 0;
+    void GiveMemoryBack();
     int savedLeftEdge_ = 0;
     QString helpFile_;
 

@@ -69,10 +69,16 @@ QList<TWordSpan> WordsOf(const QString& text) {
 
 TSpellChecker::TSpellChecker(const QString& affPath, const QString& dicPath,
                              const QString& personalPath)
-    : personalPath_(personalPath) {
-    if (QFileInfo::exists(affPath) && QFileInfo::exists(dicPath)) {
-        hunspell_ = std::make_unique<Hunspell>(QFile::encodeName(affPath).constData(),
-                                               QFile::encodeName(dicPath).constData());
+    : affPath_(affPath), dicPath_(dicPath), personalPath_(personalPath) {}
+
+void TSpellChecker::Load() const {
+    if (loaded_) {
+        return;
+    }
+    loaded_ = true;
+    if (QFileInfo::exists(affPath_) && QFileInfo::exists(dicPath_)) {
+        hunspell_ = std::make_unique<Hunspell>(QFile::encodeName(affPath_).constData(),
+                                               QFile::encodeName(dicPath_).constData());
         const std::string enc = hunspell_->get_dict_encoding();
         utf8_ =
             QString::fromStdString(enc).compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0;
@@ -94,7 +100,7 @@ QString TSpellChecker::Decode(const std::string& word) const {
 }
 
 bool TSpellChecker::IsCorrect(const QString& word) const {
-    if (!available_ || word.isEmpty() || ignored_.contains(word)) {
+    if (word.isEmpty() || ignored_.contains(word)) {
         return true;
     }
     // Numbers and words with digits are not language.
@@ -103,12 +109,12 @@ bool TSpellChecker::IsCorrect(const QString& word) const {
             return true;
         }
     }
-    return hunspell_->spell(Encode(word));
+    return !Available() || hunspell_->spell(Encode(word));
 }
 
 QStringList TSpellChecker::Suggestions(const QString& word) const {
     QStringList out;
-    if (!available_) {
+    if (!Available()) {
         return out;
     }
     for (const std::string& s : hunspell_->suggest(Encode(word))) {
@@ -126,7 +132,7 @@ bool TSpellChecker::AddToPersonal(const QString& word) {
     if (w.isEmpty()) {
         return true;
     }
-    if (available_) {
+    if (Available()) {
         hunspell_->add(Encode(w));
     } else {
         ignored_.insert(w);

@@ -24,14 +24,20 @@ inline const QString kPersonalWordsFile = QStringLiteral("userwords.dic");
 
 class TSpellChecker {
   public:
-    // Loads the dictionary and the personal list (a missing list is an empty one).
+    // The dictionary and the personal list (a missing list is an empty one) are read the first
+    // time a word is looked at: reading them is a noticeable part of start-up, and most runs
+    // of a tray program never check a word.
     TSpellChecker(const QString& affPath, const QString& dicPath, const QString& personalPath);
     ~TSpellChecker();
     TSpellChecker(const TSpellChecker&) = delete;
     TSpellChecker& operator=(const TSpellChecker&) = delete;
 
     // False when the dictionary could not be read; every word then passes.
-    bool Available() const { return available_; }
+    bool Available() const {
+        Load();
+        return available_;
+    }
+    bool Loaded() const { return loaded_; }
     bool IsCorrect(const QString& word) const;
     QStringList Suggestions(const QString& word) const;
     // Accepted for the rest of the run.
@@ -42,12 +48,16 @@ class TSpellChecker {
     QString PersonalPath() const { return personalPath_; }
 
   private:
+    void Load() const;
     std::string Encode(const QString& word) const;
     QString Decode(const std::string& word) const;
 
-    std::unique_ptr<Hunspell> hunspell_;
-    bool available_ = false;
-    bool utf8_ = true;
+    QString affPath_;
+    QString dicPath_;
+    mutable std::unique_ptr<Hunspell> hunspell_;
+    mutable bool loaded_ = false;
+    mutable bool available_ = false;
+    mutable bool utf8_ = true;
     QString personalPath_;
     QSet<QString> ignored_;
 };

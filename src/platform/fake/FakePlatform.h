@@ -136,8 +136,18 @@ class FakeWindows : public IWindows {
     std::vector<WinId> Descendants(WinId w) override;
     qint64 ProcessOf(WinId w) override { return windows.value(w).pid; }
     QString ExecutablePath(WinId w) override { return windows.value(w).exe; }
+    bool WatchForeground(std::function<void(bool)> changed) override {
+        if (!reportsChanges)
+            return false;
+        watcher = std::move(changed);
+        return true;
+    }
+    void StopWatchingForeground() override { watcher = nullptr; }
 
     QMap<WinId, Window> windows;
+    // Whether the desktop reports foreground changes; a test reports one through `watcher`.
+    bool reportsChanges = false;
+    std::function<void(bool)> watcher;
     WinId foreground = 0;
     std::optional<QPoint> caret;
     QStringList log;

@@ -327,6 +327,14 @@ void X11Clipboard::Delivered(std::shared_ptr<const ClipboardOffer> offer) {
         ~TRestore() {
             if (--self.delivering_ > 0) {
                 self.current_ = std::move(outer);
+            } else if (self.current_ && (self.current_->image || self.current_->metafile)) {
+                // Only the capture reads pictures, and it is over: kept, their megabytes
+                // would stay with the program until the next copy. The text stays for a
+                // clip hotkey that types what it put on the clipboard.
+                auto lean = std::make_shared<ClipboardOffer>(*self.current_);
+                lean->image.reset();
+                lean->metafile.reset();
+                self.current_ = std::move(lean);
             }
         }
     } restore{*this, std::move(outer)};

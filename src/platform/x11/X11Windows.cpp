@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -108,6 +110,146 @@ void SendActivation(xcb_connection_t* c, xcb_window_t w) {
 }
 
 }  // namespace
+
+// Follows the active window from the property changes the window manager makes, instead of
+// asking on a timer: an idle program should not wake. Our connection's event mask on a
+// window of another client is added while that window is active and taken back after.
+class X11Windows::ForegroundWatch : public QObject, public QAbstractNativeEventFilter {
+  public:
+    ForegroundWatch(xcb_connection_t* c, std::function<void(bool)> changed)
+        : c_(c),
+          root_(Root(c)),
+          active_(Atom(c, "_NET_ACTIVE_WINDOW")),
+          supported_(Atom(c, "_NET_SUPPORTED")),
+          name_(Atom(c, "_NET_WM_NAME")),
+          changed_(std::move(changed)) {
+        // Qt selects property changes on the root too; the mask there is only ever widened.
+        if (const uint32_t mask = EventMask(root_); !(mask & XCB_EVENT_MASK_PROPERTY_CHANGE)) {
+            const uint32_t wider = mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+            Discard(c_, xcb_change_window_attributes_checked(c_, root_, XCB_CW_EVENT_MASK, &wider));
+        }
+        Follow();
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    ~ForegroundWatch() override {
+        if (QCoreApplication::instance() != nullptr)
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+        // At exit Qt's connection may be gone already.
+        if (Connection() == c_) {
+            Unfollow();
+            xcb_flush(c_);
+        }
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        if ((ev->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* pn = static_cast<const xcb_property_notify_event_t*>(message);
+        const bool activeMoved =
+            pn->window == root_ && (pn->atom == active_ || pn->atom == supported_);
+        const bool titleChanged = pn->window == followed_ && followed_ != XCB_WINDOW_NONE &&
+                                  (pn->atom == name_ || pn->atom == XCB_ATOM_WM_NAME);
+        if (activeMoved || titleChanged)
+            Schedule();
+        return false;  // Qt has its own use for these events
+    }
+
+  private:
+    uint32_t EventMask(xcb_window_t w) {
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), &error);
+        std::free(error);
+        if (reply == nullptr)
+            return 0;
+        const uint32_t mask = reply->your_event_mask;
+        std::free(reply);
+        return mask;
+    }
+
+    // Several changes in one burst (a switch renames windows too) are answered once, from
+    // the event loop: the answer may block on the server, which a filter must not.
+    void Schedule() {
+        if (scheduled_)
+            return;
+        scheduled_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                scheduled_ = false;
+                const bool watching = WmSupports(c_, "_NET_ACTIVE_WINDOW");
+                if (watching)
+                    Follow();
+                else
+                    Unfollow();
+                // The answer may end this watch.
+                const std::function<void(bool)> changed = changed_;
+                changed(watching);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void Follow() {
+        const auto active = GetProperty32(c_, root_, active_);
+        const xcb_window_t w = active.empty() ? xcb_window_t(XCB_WINDOW_NONE) : active.front();
+        if (w == followed_)
+            return;
+        Unfollow();
+        followed_ = w;
+        if (w == XCB_WINDOW_NONE)
+            return;
+        // Title changes made before the mask took effect are read by the answer that follows.
+        const uint32_t mask = EventMask(w);
+        if (!(mask & XCB_EVENT_MASK_PROPERTY_CHANGE)) {
+            const uint32_t wider = mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+            Discard(c_, xcb_change_window_attributes_checked(c_, w, XCB_CW_EVENT_MASK, &wider));
+            restoreMask_ = mask;
+            widened_ = true;
+        }
+        xcb_flush(c_);
+    }
+
+    void Unfollow() {
+        // Errors for a window destroyed meanwhile are discarded.
+        if (followed_ != XCB_WINDOW_NONE && widened_) {
+            Discard(c_, xcb_change_window_attributes_checked(c_, followed_, XCB_CW_EVENT_MASK,
+                                                             &restoreMask_));
+        }
+        followed_ = XCB_WINDOW_NONE;
+        widened_ = false;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+    xcb_atom_t active_;
+    xcb_atom_t supported_;
+    xcb_atom_t name_;
+    std::function<void(bool)> changed_;
+    xcb_window_t followed_ = XCB_WINDOW_NONE;
+    uint32_t restoreMask_ = 0;
+    bool widened_ = false;
+    bool scheduled_ = false;
+};
+
+X11Windows::X11Windows() = default;
+X11Windows::~X11Windows() = default;
+
+bool X11Windows::WatchForeground(std::function<void(bool)> changed) {
+    watch_.reset();
+    xcb_connection_t* c = Connection();
+    if (c == nullptr || !WmSupports(c, "_NET_ACTIVE_WINDOW"))
+        return false;
+    watch_ = std::make_unique<ForegroundWatch>(c, std::move(changed));
+    return true;
+}
+
+void X11Windows::StopWatchingForeground() {
+    watch_.reset();
+}
 
 WinId X11Windows::Foreground() {
     xcb_connection_t* c = Connection();

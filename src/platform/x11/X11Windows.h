@@ -3,12 +3,19 @@
 // ids are X window ids (a Qt window's winId()); for managed windows that is the client window,
 // not the window manager's frame. Without X every query answers "no window".
 
+#include <memory>
+
 #include "platform/Platform.h"
 
 namespace platform {
 
 class X11Windows : public IWindows {
   public:
+    X11Windows();
+    ~X11Windows() override;
+    X11Windows(const X11Windows&) = delete;
+    X11Windows& operator=(const X11Windows&) = delete;
+
     // _NET_ACTIVE_WINDOW; without an EWMH window manager, the window holding the input focus.
     WinId Foreground() override;
     // Asks the window manager to activate the window (as a pager would) and raises it, then
@@ -45,8 +52,14 @@ class X11Windows : public IWindows {
     qint64 ProcessOf(WinId w) override;
     // /proc/<pid>/exe of ProcessOf; empty when unknown.
     QString ExecutablePath(WinId w) override;
+    // PropertyNotify of _NET_ACTIVE_WINDOW on the root and of _NET_WM_NAME / WM_NAME on the
+    // active window; false without a manager that keeps _NET_ACTIVE_WINDOW.
+    bool WatchForeground(std::function<void(bool watching)> changed) override;
+    void StopWatchingForeground() override;
 
   private:
+    class ForegroundWatch;
+    std::unique_ptr<ForegroundWatch> watch_;
     // The window Restore last asked for: active already by the time SetForeground looks, it
     // still needs the wait for the focus.
     WinId restored_ = 0;

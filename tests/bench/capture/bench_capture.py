@@ -10,7 +10,8 @@ started in the notification area, and the time until each copy is a committed CL
      replaced before the program could read it is passed over).
   3. A 1920 x 1080 PNG with noisy content: the time until its clip is stored.
 
-When `copyq` is on the PATH the same copies are made against it as a comparison.
+When `copyq` is on the PATH the same copies are made against it as a comparison, with its item
+limit raised to 10000 and its item count read from one long-running `copyq eval` loop.
 
 Needs an X display (scripts/xsession.sh). The store is polled with sqlite3 at a short interval;
 the polling interval bounds the resolution of every figure.
@@ -28,6 +29,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -138,9 +140,15 @@ class HoardwellTarget:
 
 class CopyqTarget:
     """The comparison program, driven through its own command line; `count` is its number of
-    items. Each poll runs a process, so its resolution is far coarser than the store's."""
+    items. Its item limit is raised above every figure's copies (its default of 200 would stop
+    the count), and one `copyq eval` loop reports the count as it changes, so that a poll costs
+    no process start; should that loop report nothing, each poll runs `copyq count`."""
 
     name = "copyq"
+    MAX_ITEMS = 10000
+    # Prints the number of items whenever it changes, checking every millisecond.
+    WATCH = ("var last = -1; while (true) { var n = count(); "
+             "if (n != last) { print(n + '\\n'); last = n; } sleep(1); }")
 
     def __init__(self, folder):
         self.home = hwe2e.Home()
@@ -149,6 +157,25 @@ class CopyqTarget:
                                      stderr=subprocess.STDOUT)
         if not hwe2e.wait_until(lambda: self._cli("count") is not None, timeout=60):
             raise RuntimeError("copyq did not start")
+        if self._cli("config", "maxitems", str(self.MAX_ITEMS)) is None:
+            raise RuntimeError("copyq did not take the item limit")
+        print(f"  copyq maxitems: {(self._cli('config', 'maxitems') or '?').strip()}", flush=True)
+        self.count = None
+        self.lock = threading.Lock()
+        self.watch = subprocess.Popen(["copyq", "eval", self.WATCH], env=self.home.env,
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                      text=True)
+        threading.Thread(target=self._read_watch, daemon=True).start()
+        if not hwe2e.wait_until(lambda: self.count is not None, timeout=10):
+            print("  note: copyq's eval loop reports nothing; polling with one process a poll",
+                  flush=True)
+
+    def _read_watch(self):
+        for line in self.watch.stdout:
+            line = line.strip()
+            if line.isdigit():
+                with self.lock:
+                    self.count = int(line)
 
     def _cli(self, *args):
         r = subprocess.run(["copyq", *args], env=self.home.env, capture_output=True, text=True,
@@ -156,15 +183,30 @@ class CopyqTarget:
         return r.stdout if r.returncode == 0 else None
 
     def last_id(self):
+        with self.lock:
+            count = self.count
+        if count is not None and self.watch.poll() is None:
+            return count
         out = self._cli("count")
         return int(out.strip()) if out else 0
 
     def names_after(self, count):
         now = self.last_id()
-        # Newest item first; the first line of each text is enough to recognise it.
-        return [(self._cli("read", str(i)) or "").split("\n", 1)[0] for i in range(now - count)]
+        # Newest item first; the first line of each text is enough to recognise it. One
+        # process reads them all.
+        script = (f"for (var i = 0; i < {now - count}; ++i) "
+                  "print(str(read(i)).split('\\n')[0] + '\\n');")
+        out = self._cli("eval", script) or ""
+        return out.split("\n")[:max(0, now - count)]
 
     def close(self):
+        if self.watch.poll() is None:
+            self.watch.terminate()
+            try:
+                self.watch.wait(5)
+            except subprocess.TimeoutExpired:
+                self.watch.kill()
+                self.watch.wait()
         self._cli("exit")
         try:
             self.proc.wait(10)

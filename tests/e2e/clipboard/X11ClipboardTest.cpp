@@ -252,14 +252,19 @@ TEST_F(X11ClipboardTest, PngBecomesABitmap) {
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(image.save(&buffer, "PNG"));
     }
+    // Read as the capture reads it: while the change is delivered.
+    QImage read;
+    onChange_ = [&] { read = clipboard_.ReadBitmap(); };
     OwnWithXclip("image/png", png);
+    onChange_ = nullptr;
     ASSERT_TRUE(clipboard_.HasFormat(ClipFormat::Bitmap));
-    const QImage read = clipboard_.ReadBitmap();
     ASSERT_EQ(read.size(), QSize(7, 5));
     EXPECT_EQ(read.pixel(3, 2), qRgb(200, 10, 30));
     EXPECT_EQ(read.pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_FALSE(clipboard_.HasFormat(ClipFormat::Text));
     EXPECT_FALSE(clipboard_.HasFormat(ClipFormat::Metafile));
+    // Once delivered, the decoded picture is not kept until the next copy.
+    EXPECT_TRUE(clipboard_.ReadBitmap().isNull());
 }
 
 TEST_F(X11ClipboardTest, EachChangeHoldsTheContentOfItsOwnOwner) {
@@ -339,10 +344,14 @@ TEST_F(X11ClipboardTest, EachChangeHoldsTheContentOfItsOwnOwner) {
 
 TEST_F(X11ClipboardTest, EmfIsAMetafile) {
     const QByteArray emf("\x01\x00\x00\x00 fake enhanced metafile", 28);
+    QByteArray read;
+    onChange_ = [&] { read = clipboard_.ReadMetafile(); };
     OwnWithXclip("image/x-emf", emf);
+    onChange_ = nullptr;
     EXPECT_TRUE(clipboard_.HasFormat(ClipFormat::Metafile));
     EXPECT_FALSE(clipboard_.HasFormat(ClipFormat::Bitmap));
-    EXPECT_EQ(clipboard_.ReadMetafile(), emf);
+    EXPECT_EQ(read, emf);
+    EXPECT_TRUE(clipboard_.ReadMetafile().isEmpty());
 }
 
 TEST_F(X11ClipboardTest, UriListGivesLocalPathsOnly) {

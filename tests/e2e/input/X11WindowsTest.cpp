@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "X11TestUtil.h"
 
@@ -110,6 +112,94 @@ TEST_F(X11WindowsTest, VanishedWindowAnswersDefaults) {
     windows.Hide(gone);
     windows.Restore(gone);
     EXPECT_NE(platform::x11::Connection(), nullptr);  // no error broke the connection
+}
+
+// A window of another X client, named and mapped through a connection of its own.
+class ForeignWindow {
+  public:
+    explicit ForeignWindow(const char* title) : c_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(c_) != 0)
+            return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        id = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, screen->root, 100, 100, 200, 80, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        Rename(title);
+        xcb_map_window(c_, id);
+        xcb_flush(c_);
+    }
+    ~ForeignWindow() { xcb_disconnect(c_); }
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    void Rename(const char* title) {
+        const xcb_atom_t name = platform::x11::Atom(c_, "_NET_WM_NAME");
+        const xcb_atom_t utf8 = platform::x11::Atom(c_, "UTF8_STRING");
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id, name, utf8, 8,
+                            uint32_t(std::strlen(title)), title);
+        xcb_flush(c_);
+    }
+
+    xcb_window_t id = XCB_WINDOW_NONE;
+
+  private:
+    xcb_connection_t* c_;
+};
+
+uint32_t OurEventMask(xcb_window_t w) {
+    xcb_connection_t* c = platform::x11::Connection();
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const uint32_t mask = reply ? reply->your_event_mask : 0;
+    std::free(reply);
+    return mask;
+}
+
+TEST_F(X11WindowsTest, ForegroundWatchFollowsSwitchesAndTitles) {
+    QWidget ours;
+    ours.setWindowTitle(QStringLiteral("Hoardwell watch"));
+    ASSERT_TRUE(x11test::ShowActive(ours, windows));
+    ForeignWindow other("Foreign first");
+    ASSERT_NE(other.id, xcb_window_t(XCB_WINDOW_NONE));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.IsVisible(other.id); }, kWaitMs));
+
+    // What the tracker would answer at each report.
+    std::vector<std::pair<platform::WinId, QString>> seen;
+    ASSERT_TRUE(windows.WatchForeground([&](bool watching) {
+        EXPECT_TRUE(watching);
+        const platform::WinId front = windows.Foreground();
+        seen.emplace_back(front, windows.Text(front));
+    }));
+    auto last = [&] { return seen.empty() ? std::pair<platform::WinId, QString>() : seen.back(); };
+
+    ASSERT_TRUE(windows.SetForeground(other.id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return last().first == other.id; }, kWaitMs));
+    EXPECT_EQ(last().second, QStringLiteral("Foreign first"));
+
+    other.Rename("Foreign renamed");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return last() ==
+                   std::make_pair(platform::WinId(other.id), QStringLiteral("Foreign renamed"));
+        },
+        kWaitMs));
+
+    ASSERT_TRUE(windows.SetForeground(ours.winId()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return last().first == ours.winId(); }, kWaitMs));
+    EXPECT_EQ(last().second, QStringLiteral("Hoardwell watch"));
+    // The other client's window is ours to watch only while it is in front.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OurEventMask(other.id) == 0; }, kWaitMs));
+
+    // A title change of a window not in front is no change of the foreground.
+    const size_t reports = seen.size();
+    other.Rename("Foreign in the back");
+    QTest::qWait(300);
+    EXPECT_EQ(seen.size(), reports);
+
+    windows.StopWatchingForeground();
+    ASSERT_TRUE(windows.SetForeground(other.id));
+    QTest::qWait(300);
+    EXPECT_EQ(seen.size(), reports) << "nothing is reported after the watch ended";
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ class PasteTest(HomeTest):
     def show_list_with_magic_paste(self):
         """The program with MagicPaste on, its target the entry, its window in front."""
         self.prepare([PASTED, NEWEST], MagicPaste="1")
-        # The tracker, every 500 ms, remembers the window in front outside the program.
+        # The tracker remembers the window in front outside the program.
         self.assertTrue(self.entry.activate())
         time.sleep(1.2)
         self.assertEqual(hwe2e.run_ok(self.h, BINARY), 0)

@@ -40,6 +40,19 @@ TEST(SpellChecker, PersonalWordsPersistAndIgnoredOnesDoNot) {
     EXPECT_FALSE(again.IsCorrect(QStringLiteral("zzqx")));
 }
 
+TEST(SpellChecker, DictionaryIsReadOnlyWhenAWordNeedsIt) {
+    testsupport::TempDir dir;
+    TSpellChecker checker(kDefaultAffPath, kDefaultDicPath, dir.File(kPersonalWordsFile));
+    EXPECT_FALSE(checker.Loaded());
+    // Numbers and ignored words are answered without it.
+    checker.Ignore(QStringLiteral("zzqx"));
+    EXPECT_TRUE(checker.IsCorrect(QStringLiteral("route66")));
+    EXPECT_TRUE(checker.IsCorrect(QStringLiteral("zzqx")));
+    EXPECT_FALSE(checker.Loaded());
+    EXPECT_FALSE(checker.IsCorrect(QStringLiteral("recieve")));
+    EXPECT_TRUE(checker.Loaded());
+}
+
 TEST(SpellChecker, MissingDictionaryLetsEverythingPass) {
     testsupport::TempDir dir;
     TSpellChecker checker(dir.File("none.aff"), dir.File("none.dic"), dir.File("p.dic"));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QTest>
 
 #include "platform/fake/FakePlatform.h"
 #include "support/MainWindowFixture.h"
@@ -71,6 +73,32 @@ TEST_F(CaptureReportTest, ANewClipsAddressIsOpenedOnceOnSelect) {
     Copy("https://example.test/second");
     EXPECT_EQ(platform.shell.opened.join(" ").toStdString(),
               "http://example.test/first https://example.test/second");
+}
+
+TEST_F(CaptureReportTest, APictureCapturedWhileHiddenIsLetGoAndLoadedAgainWhenShown) {
+    // Shown once, so that the default category is listed, then hidden to the tray.
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->hide();
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(20, 120, 220));
+    platform::ClipboardWrite c;
+    c.bitmap = image;
+    platform.clipboard.content = c;
+    platform.clipboard.ownedByUs = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this] { platform.watch.Change(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Names().contains("Image 64 x 48"); }, 5000));
+    ASSERT_EQ(w->Viewer().Picture().Bitmap().size(), QSize(64, 48)) << "the new clip is shown";
+
+    // Nobody sees the viewer: its decoded copy goes once things are quiet.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->Viewer().Picture().IsEmpty(); }, 5000));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Viewer().Picture().IsEmpty(); }, 5000));
+    EXPECT_EQ(w->Viewer().Picture().Bitmap().size(), QSize(64, 48));
+    // While the window is shown the picture stays.
+    QTest::qWait(1500);
+    EXPECT_FALSE(w->Viewer().Picture().IsEmpty());
 }
 
 }  // namespace
