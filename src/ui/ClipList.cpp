@@ -11,7 +11,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
 #include <QPixmap>
 #include <algorithm>
 #include <limits>
@@ -26,6 +25,7 @@
 #include "store/ClipStore.h"
 #include "store/Clips.h"
 #include "ui/CategoryTree.h"
+#include "ui/Icons.h"
 
 namespace {
 
@@ -70,53 +70,6 @@ int CompareText(const QString& a, const QString& b) {
     return Sign(a.size(), b.size());
 }
 
-void PaintIcon(QPainter& p, TClipIcon icon) {
-    p.setRenderHint(QPainter::Antialiasing);
-    switch (icon) {
-        case kBitmapIcon:
-            p.setPen(QColor(0x30, 0x50, 0x80));
-            p.setBrush(QColor(0xcf, 0xe6, 0xff));
-            p.drawRect(QRectF(1.5, 2.5, 13, 11));
-            p.setBrush(QColor(0x3c, 0x9a, 0x3c));
-            p.setPen(Qt::NoPen);
-            p.drawPolygon(QPolygonF(
-                {QPointF(2, 13), QPointF(7, 7), QPointF(10, 10), QPointF(12, 8), QPointF(14, 13)}));
-            p.setBrush(QColor(0xf0, 0xc0, 0x20));
-            p.drawEllipse(QPointF(11, 5.5), 1.5, 1.5);
-            break;
-        case kMetafileIcon:
-            p.setPen(QColor(0x60, 0x30, 0x80));
-            p.setBrush(QColor(0xf3, 0xe6, 0xff));
-            p.drawRect(QRectF(1.5, 2.5, 13, 11));
-            p.setBrush(QColor(0x90, 0x50, 0xc0));
-            p.drawEllipse(QPointF(6, 8), 2.5, 2.5);
-            p.drawRect(QRectF(8.5, 5.5, 4, 5));
-            break;
-        case kDropFilesIcon:
-            p.setPen(QColor(0x80, 0x60, 0x10));
-            p.setBrush(QColor(0xff, 0xe0, 0x80));
-            p.drawRect(QRectF(1.5, 4.5, 13, 9));
-            p.drawRect(QRectF(1.5, 2.5, 5, 2));
-            break;
-        case kWebIcon:
-            p.setPen(QPen(QColor(0x20, 0x50, 0xa0), 1.0));
-            p.setBrush(QColor(0xb0, 0xd8, 0xff));
-            p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QRectF(5, 1.5, 6, 13));
-            p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
-            break;
-        case kTextIcon:
-            p.setPen(QColor(0x50, 0x50, 0x50));
-            p.setBrush(Qt::white);
-            p.drawRect(QRectF(3.5, 1.5, 9, 13));
-            for (int y = 4; y <= 12; y += 2) {
-                p.drawLine(QPointF(5, y + 0.5), QPointF(11, y + 0.5));
-            }
-            break;
-    }
-}
-
 }  // namespace
 
 QMimeData* ClipIdsMimeData(const QList<qint64>& ids) {
@@ -151,23 +104,19 @@ TClipIcon ClipIconFor(const QString& type, const QString& url) {
 }
 
 QIcon ClipIconPicture(TClipIcon icon) {
-    static QHash<int, QIcon> cache;
-    auto it = cache.find(icon);
-    if (it != cache.end()) {
-        return *it;
+    switch (icon) {
+        case kBitmapIcon:
+            return icons::ClipPictureIcon(icons::TClipPicture::Bitmap);
+        case kMetafileIcon:
+            return icons::ClipPictureIcon(icons::TClipPicture::Metafile);
+        case kDropFilesIcon:
+            return icons::ClipPictureIcon(icons::TClipPicture::DropFiles);
+        case kWebIcon:
+            return icons::ClipPictureIcon(icons::TClipPicture::TextWithAddress);
+        case kTextIcon:
+            break;
     }
-    QIcon result;
-    for (int size : {16, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.scale(size / 16.0, size / 16.0);
-        PaintIcon(p, icon);
-        p.end();
-        result.addPixmap(pixmap);
-    }
-    cache.insert(icon, result);
-    return result;
+    return icons::ClipPictureIcon(icons::TClipPicture::Text);
 }
 
 QString DisplayClipDate(const QString& stored) {
