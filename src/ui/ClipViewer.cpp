@@ -19,9 +19,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "dialogs/MessageBox.h"
 #include "rtf/Rtf.h"
 #include "store/Clips.h"
-#include "store/MessageBox.h"
 #include "ui/BrowserLogic.h"
 #include "ui/EditorToolbar.h"
 #include "ui/ErrorReport.h"

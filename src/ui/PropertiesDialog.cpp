@@ -18,11 +18,11 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "dialogs/CategoryNameDialog.h"
+#include "dialogs/MessageBox.h"
 #include "paste/HotkeyText.h"
-#include "store/CategoryNameDialog.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
-#include "store/MessageBox.h"
 #include "ui/Icons.h"
 
 namespace {
