@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace rtf::detail {
@@ -527,10 +528,10 @@ int TParser::CurrentCodePage() const {
     switch (st_.dest) {
         case EDest::FontTable:
         case EDest::FontEntry:
-            return fontCodePage_ != 0 ? fontCodePage_ : docCodePage_;
+            return CodePageOr(fontCodePage_, docCodePage_);
         case EDest::Body: {
             const TFontEntry* font = Font(st_.chr.font);
-            return font != nullptr && font->codePage != 0 ? font->codePage : docCodePage_;
+            return CodePageOr(font != nullptr ? font->codePage : 0, docCodePage_);
         }
         default:
             return docCodePage_;
@@ -749,11 +750,10 @@ int TParser::FinishFieldInst() {
 }
 
 const TFontEntry* TParser::Font(int number) const {
-    auto it = fonts_.constFind(number < 0 ? defaultFont_ : number);
-    if (it == fonts_.cend() && number >= 0) {
-        it = fonts_.constFind(defaultFont_);
-    }
-    return it == fonts_.cend() ? nullptr : &it.value();
+    return FindFont(number, defaultFont_, [this](int n) -> const TFontEntry* {
+        auto it = fonts_.constFind(n);
+        return it == fonts_.cend() ? nullptr : &it.value();
+    });
 }
 
 QColor TParser::Colour(int index) const {
@@ -796,112 +796,83 @@ void TParser::Word(EWord w, bool hasParam, int param) {
     TParaProps& para = st_.para;
     const EDest dest = st_.dest;
     const bool inFontTable = dest == EDest::FontTable || dest == EDest::FontEntry;
-    switch (w) {
-        case EWord::Fonttbl:
-            EnterDestination(EDest::FontTable);
-            fontActive_ = false;
-            return;
-        case EWord::Colortbl:
-            EnterDestination(EDest::ColorTable);
-            red_ = green_ = blue_ = 0;
-            colourSet_ = false;
-            return;
-        case EWord::SkipDest:
-            EnterDestination(EDest::Skip);
-            return;
-        case EWord::Pict:
-            if (dest != EDest::Body) {
-                EnterDestination(EDest::Skip);
-                return;
-            }
-            EnterDestination(EDest::Pict);
-            pict_ = TPicture{};
-            pictScaleX_ = pictScaleY_ = 100;
-            pictGoalW_ = pictGoalH_ = 0;
-            pictNibble_ = -1;
-            pictBytes_ = 0;
-            return;
-        case EWord::Shppict:
-            return;
-        case EWord::Listtable:
-            EnterDestination(EDest::ListTable);
-            return;
-        case EWord::List:
-            if (dest == EDest::ListTable) {
-                EnterDestination(EDest::List);
-                list_ = TListDef{};
-            }
-            return;
-        case EWord::Listlevel:
-            if (dest == EDest::List) {
-                EnterDestination(EDest::ListLevel);
-                level_ = TListLevel{};
-            }
-            return;
-        case EWord::Leveltext:
-            if (dest == EDest::ListLevel) {
-                EnterDestination(EDest::LevelText);
-                level_.text.clear();
-            } else {
-                EnterDestination(EDest::Skip);
-            }
-            return;
-        case EWord::Listoverridetable:
-            EnterDestination(EDest::ListOverrideTable);
-            return;
-        case EWord::Listoverride:
-            if (dest == EDest::ListOverrideTable) {
-                EnterDestination(EDest::ListOverride);
-                overrideListId_ = overrideLs_ = 0;
-            }
-            return;
-        case EWord::Pn:
-            if (dest != EDest::Body) {
-                EnterDestination(EDest::Skip);
-                return;
-            }
-            EnterDestination(EDest::Pn);
-            pnKind_ = EPnKind::None;
-            pnNumber_ = EListStyle::Decimal;
-            pnLevel_ = 0;
-            pnText_.clear();
-            return;
-        case EWord::Pntxtb:
-        case EWord::Pntxta:
-            EnterDestination(dest == EDest::Pn ? EDest::PnText : EDest::Skip);
-            return;
-        case EWord::Field:
-            st_.fieldLink = 0;
-            return;
-        case EWord::Fldinst:
-            EnterDestination(EDest::FieldInst);
-            fieldInst_.clear();
-            return;
-        case EWord::Fldrslt:
-            chr.link = st_.fieldLink;
-            return;
-        case EWord::Upr:
+    if (w <= EWord::LastDestination) {
+        const std::optional<EDest> next = NextDestination(w, dest, st_.uprOuter);
+        if (w == EWord::Upr) {
             st_.uprOuter = dest;
-            EnterDestination(EDest::Upr);
-            return;
-        case EWord::Ud:
-            if (dest == EDest::Upr) {
-                EnterDestination(st_.uprOuter);
-            }
-            return;
-
-        case EWord::Ansi:
-            docCodePage_ = 1252;
-            return;
-        case EWord::Mac:
-            docCodePage_ = 10000;
-            return;
-        case EWord::Pc:
-            docCodePage_ = 437;
-            return;
-        case EWord::Pca:
-            docCodePage_ = 850;
-            return;
+        }
+        if (next) {
+            EnterDestination(*next);
+        }
+        // What a destination starts afresh when it is entered.
+        switch (w) {
+            case EWord::Fonttbl:
+                fontActive_ = false;
+                break;
+            case EWord::Colortbl:
+                red_ = green_ = blue_ = 0;
+                colourSet_ = false;
+                break;
+            case EWord::Pict:
+                if (next == EDest::Pict) {
+                    pict_ = TPicture{};
+                    pictScaleX_ = pictScaleY_ = 100;
+                    pictGoalW_ = pictGoalH_ = 0;
+                    pictNibble_ = -1;
+                    pictBytes_ = 0;
+                }
+                break;
+            case EWord::List:
+                if (next) {
+                    list_ = TListDef{};
+                }
+                break;
+            case EWord::Listlevel:
+                if (next) {
+                    level_ = TListLevel{};
+                }
+                break;
+            case EWord::Leveltext:
+                if (next == EDest::LevelText) {
+                    level_.text.clear();
+                }
+                break;
+            case EWord::Listoverride:
+                if (next) {
+                    overrideListId_ = overrideLs_ = 0;
+                }
+                break;
+            case EWord::Pn:
+                if (next == EDest::Pn) {
+                    pnKind_ = EPnKind::None;
+                    pnNumber_ = EListStyle::Decimal;
+                    pnLevel_ = 0;
+                    pnText_.clear();
+                }
+                break;
+            case EWord::Field:
+                st_.fieldLink = 0;
+                break;
+            case EWord::Fldinst:
+                fieldInst_.clear();
+                break;
+            case EWord::Fldrslt:
+                chr.link = st_.fieldLink;
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+    if (const int codePage = DocumentCodePage(w)) {
+        docCodePage_ = codePage;
+        return;
+    }
+    if (const char16_t c = SpecialCharacter(w)) {
+        Special(c);
+        return;
+    }
+    switch (w) {
         case EWord::Ansicpg:
             if (hasParam && param > 0) {
                 docCodePage_ = param;
@@ -936,60 +907,6 @@ void TParser::Word(EWord w, bool hasParam, int param) {
             if (dest == EDest::Body) {
                 cellPending_ = true;
             }
-            return;
-        case EWord::Line:
-            Special(0x2028);
-            return;
-        case EWord::Tab:
-            Special('\t');
-            return;
-        case EWord::Emdash:
-            Special(0x2014);
-            return;
-        case EWord::Endash:
-            Special(0x2013);
-            return;
-        case EWord::Bullet:
-            Special(0x2022);
-            return;
-        case EWord::Lquote:
-            Special(0x2018);
-            return;
-        case EWord::Rquote:
-            Special(0x2019);
-            return;
-        case EWord::Ldblquote:
-            Special(0x201C);
-            return;
-        case EWord::Rdblquote:
-            Special(0x201D);
-            return;
-        case EWord::Emspace:
-            Special(0x2003);
-            return;
-        case EWord::Enspace:
-            Special(0x2002);
-            return;
-        case EWord::Qmspace:
-            Special(0x2005);
-            return;
-        case EWord::Zwj:
-            Special(0x200D);
-            return;
-        case EWord::Zwnj:
-            Special(0x200C);
-            return;
-        case EWord::Zwbo:
-            Special(0x200B);
-            return;
-        case EWord::Zwnbo:
-            Special(0xFEFF);
-            return;
-        case EWord::Ltrmark:
-            Special(0x200E);
-            return;
-        case EWord::Rtlmark:
-            Special(0x200F);
             return;
 
         case EWord::Plain: {
@@ -1183,6 +1100,9 @@ void TParser::Word(EWord w, bool hasParam, int param) {
             pnNumber_ = EListStyle::LowerRoman;
             return;
         case EWord::Unknown:
+            return;
+        default:
+            // Destinations, document code pages and special characters: taken above.
             return;
     }
 }

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "RtfCodePage.h"
@@ -762,6 +763,32 @@ void TScanner::Unicode(int value) {
 void TScanner::Word(EWord w, bool hasParam, int param) {
     const EDest dest = st_.dest;
     const bool inFontTable = dest == EDest::FontTable || dest == EDest::FontEntry;
+    if (w <= EWord::LastDestination) {
+        const std::optional<EDest> next = NextDestination(w, dest, st_.uprOuter);
+        if (w == EWord::Upr) {
+            st_.uprOuter = dest;
+        }
+        if (next) {
+            st_.dest = *next;
+        }
+        if (w == EWord::Fonttbl) {
+            fontActive_ = false;
+        } else if (w == EWord::Pict && next == EDest::Pict) {
+            pictBlip_ = false;
+            pictNibble_ = false;
+            pictBytes_ = 0;
+        }
+        return;
+    }
+    if (const int codePage = DocumentCodePage(w)) {
+        docCodePage_ = codePage;
+        tableValid_ = false;
+        return;
+    }
+    if (const char16_t c = SpecialCharacter(w)) {
+        Special(c);
+        return;
+    }
     switch (w) {
         case EWord::U:
             if (hasParam) {
@@ -772,86 +799,6 @@ void TScanner::Word(EWord w, bool hasParam, int param) {
             if (dest == EDest::Body) {
                 EndParagraph();
             }
-            return;
-        case EWord::Fonttbl:
-            st_.dest = EDest::FontTable;
-            fontActive_ = false;
-            return;
-        case EWord::Colortbl:
-            st_.dest = EDest::ColorTable;
-            return;
-        case EWord::SkipDest:
-            st_.dest = EDest::Skip;
-            return;
-        case EWord::Pict:
-            if (dest != EDest::Body) {
-                st_.dest = EDest::Skip;
-                return;
-            }
-            st_.dest = EDest::Pict;
-            pictBlip_ = false;
-            pictNibble_ = false;
-            pictBytes_ = 0;
-            return;
-        case EWord::Listtable:
-            st_.dest = EDest::ListTable;
-            return;
-        case EWord::List:
-            if (dest == EDest::ListTable) {
-                st_.dest = EDest::List;
-            }
-            return;
-        case EWord::Listlevel:
-            if (dest == EDest::List) {
-                st_.dest = EDest::ListLevel;
-            }
-            return;
-        case EWord::Leveltext:
-            st_.dest = dest == EDest::ListLevel ? EDest::LevelText : EDest::Skip;
-            return;
-        case EWord::Listoverridetable:
-            st_.dest = EDest::ListOverrideTable;
-            return;
-        case EWord::Listoverride:
-            if (dest == EDest::ListOverrideTable) {
-                st_.dest = EDest::ListOverride;
-            }
-            return;
-        case EWord::Pn:
-            st_.dest = dest == EDest::Body ? EDest::Pn : EDest::Skip;
-            return;
-        case EWord::Pntxtb:
-        case EWord::Pntxta:
-            st_.dest = dest == EDest::Pn ? EDest::PnText : EDest::Skip;
-            return;
-        case EWord::Fldinst:
-            st_.dest = EDest::FieldInst;
-            return;
-        case EWord::Upr:
-            st_.uprOuter = dest;
-            st_.dest = EDest::Upr;
-            return;
-        case EWord::Ud:
-            if (dest == EDest::Upr) {
-                st_.dest = st_.uprOuter;
-            }
-            return;
-
-        case EWord::Ansi:
-            docCodePage_ = 1252;
-            tableValid_ = false;
-            return;
-        case EWord::Mac:
-            docCodePage_ = 10000;
-            tableValid_ = false;
-            return;
-        case EWord::Pc:
-            docCodePage_ = 437;
-            tableValid_ = false;
-            return;
-        case EWord::Pca:
-            docCodePage_ = 850;
-            tableValid_ = false;
             return;
         case EWord::Ansicpg:
             if (hasParam && param > 0) {
@@ -880,61 +827,6 @@ void TScanner::Word(EWord w, bool hasParam, int param) {
                 cellPending_ = true;
             }
             return;
-        case EWord::Line:
-            Special(0x2028);
-            return;
-        case EWord::Tab:
-            Special('\t');
-            return;
-        case EWord::Emdash:
-            Special(0x2014);
-            return;
-        case EWord::Endash:
-            Special(0x2013);
-            return;
-        case EWord::Bullet:
-            Special(0x2022);
-            return;
-        case EWord::Lquote:
-            Special(0x2018);
-            return;
-        case EWord::Rquote:
-            Special(0x2019);
-            return;
-        case EWord::Ldblquote:
-            Special(0x201C);
-            return;
-        case EWord::Rdblquote:
-            Special(0x201D);
-            return;
-        case EWord::Emspace:
-            Special(0x2003);
-            return;
-        case EWord::Enspace:
-            Special(0x2002);
-            return;
-        case EWord::Qmspace:
-            Special(0x2005);
-            return;
-        case EWord::Zwj:
-            Special(0x200D);
-            return;
-        case EWord::Zwnj:
-            Special(0x200C);
-            return;
-        case EWord::Zwbo:
-            Special(0x200B);
-            return;
-        case EWord::Zwnbo:
-            Special(0xFEFF);
-            return;
-        case EWord::Ltrmark:
-            Special(0x200E);
-            return;
-        case EWord::Rtlmark:
-            Special(0x200F);
-            return;
-
         case EWord::Plain:
             st_.font = -1;
             st_.hidden = false;
@@ -980,11 +872,8 @@ void TScanner::Word(EWord w, bool hasParam, int param) {
 
 int TScanner::CurrentCodePage() const {
     const int number = st_.font;
-    const int* page = fonts_.Find(number < 0 ? defaultFont_ : number);
-    if (page == nullptr && number >= 0) {
-        page = fonts_.Find(defaultFont_);
-    }
-    return page != nullptr && *page != 0 ? *page : docCodePage_;
+    const int* page = FindFont(number, defaultFont_, [this](int n) { return fonts_.Find(n); });
+    return CodePageOr(page != nullptr ? *page : 0, docCodePage_);
 }
 
 void TScanner::BodyChar(char16_t c) {

@@ -16,12 +16,12 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "dialogs/CategoryNameDialog.h"
+#include "dialogs/MessageBox.h"
 #include "rules/RuleModel.h"
 #include "rules/SrchRepAdvDialog.h"
 #include "store/Categories.h"
-#include "store/CategoryNameDialog.h"
 #include "store/ClipStore.h"
-#include "store/MessageBox.h"
 
 namespace {
 

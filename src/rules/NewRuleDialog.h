@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "store/TreeState.h"
+#include "dialogs/CategoryTreeItems.h"
 
 class QCheckBox;
 class QComboBox;

@@ -7,9 +7,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "dialogs/MessageBox.h"
 #include "rules/SrchRepAdvDialog.h"
 #include "store/ClipStore.h"
-#include "store/MessageBox.h"
 #include "store/Settings.h"
 
 TfrmRules::TfrmRules(TRuleDialogContext context, QWidget* owner)

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
-#include "store/CategoryNameDialog.h"
+#include "dialogs/CategoryNameDialog.h"
 
 namespace {
 const QChar kCR = QLatin1Char('\r');

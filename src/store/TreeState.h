@@ -1,16 +1,12 @@
 #pragma once
-// The category tree as displayed (order, nesting, captions, ids, icons, expanded nodes), its
-// versioned byte form kept in the CATS table, and its transfer to and from a QTreeWidget.
+// The category tree as displayed (order, nesting, captions, ids, icons, expanded nodes) and its
+// versioned byte form kept in the CATS table. Its transfer to and from a QTreeWidget is in
+// dialogs/CategoryTreeItems.
 
 #include <QByteArray>
-#include <QIcon>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <vector>
-
-class QTreeWidget;
-class QTreeWidgetItem;
 
 enum class TCategoryIcon : quint8 { Root = 0, Default = 1, Normal = 2, Trash = 3 };
 
@@ -62,35 +58,3 @@ QByteArray EncodeTreeState(const TTreeNodes& nodes);
 // std::nullopt when the bytes are not a readable tree state; `error` says why.
 std::optional<TTreeNodes> DecodeTreeState(const QByteArray& bytes,
                                           TTreeStateError* error = nullptr);
-
-// ---- The tree widget --------------------------------------------------------------------
-
-namespace treecols {
-constexpr int Caption = 0;
-constexpr int Id = 1;
-constexpr int Parent = 2;
-constexpr int Count = 3;
-}  // namespace treecols
-
-// Data roles of the caption column.
-constexpr int kTagRole = Qt::UserRole;
-constexpr int kIconKindRole = Qt::UserRole + 1;
-
-using TIconSource = std::function<QIcon(TCategoryIcon)>;
-
-// Sets the three columns' headers ("Categories", "ID", "Parent") and hides the last two.
-void SetUpCategoryColumns(QTreeWidget* tree);
-
-qint64 ItemTag(const QTreeWidgetItem* item);
-TCategoryIcon ItemIconKind(const QTreeWidgetItem* item);
-void SetItemIcon(QTreeWidgetItem* item, TCategoryIcon kind, const TIconSource& icons);
-
-// A new item (with its sub-items) for `node`; expanded flags are applied once it is in a tree.
-QTreeWidgetItem* MakeTreeItem(const TTreeNode& node, const TIconSource& icons);
-// Applies the expanded flags of `node` to `item` and its sub-items (both must match in shape).
-void ApplyExpanded(QTreeWidgetItem* item, const TTreeNode& node);
-
-// Replaces the whole content of `tree` with `nodes`.
-void FillTreeWidget(QTreeWidget* tree, const TTreeNodes& nodes, const TIconSource& icons);
-TTreeNode ReadTreeItem(const QTreeWidgetItem* item);
-TTreeNodes ReadTreeWidget(const QTreeWidget* tree);

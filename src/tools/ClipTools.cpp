@@ -2,10 +2,10 @@
 
 #include <QTextEdit>
 
+#include "dialogs/MessageBox.h"
 #include "store/Clips.h"
 #include "store/EditCache.h"
 #include "store/ImageCache.h"
-#include "store/MessageBox.h"
 #include "store/Settings.h"
 
 namespace tools {

@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "store/MessageBox.h"
+#include "dialogs/MessageBox.h"
 
 namespace tools {
 namespace {

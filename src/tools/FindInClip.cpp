@@ -10,7 +10,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "store/MessageBox.h"
+#include "dialogs/MessageBox.h"
 
 namespace tools {
 

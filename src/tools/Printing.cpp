@@ -9,9 +9,9 @@
 #include <QScreen>
 #include <QTextDocument>
 
+#include "dialogs/MessageBox.h"
 #include "store/Clips.h"
 #include "store/ImageCache.h"
-#include "store/MessageBox.h"
 
 namespace {
 

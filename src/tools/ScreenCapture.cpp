@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "dialogs/MessageBox.h"
 #include "platform/Platform.h"
-#include "store/MessageBox.h"
 #include "tools/ScreenCaptureGeometry.h"
 
 TDesktopGrab GrabVirtualDesktop() {

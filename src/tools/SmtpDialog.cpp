@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 #include <climits>
 
-#include "store/CategoryNameDialog.h"
+#include "dialogs/CategoryNameDialog.h"
+#include "dialogs/MessageBox.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
 #include "store/EditCache.h"
 #include "store/ImageCache.h"
-#include "store/MessageBox.h"
 
 namespace {
 const QString kNoClip = QStringLiteral("There is no clip to send.");

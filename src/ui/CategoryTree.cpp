@@ -12,10 +12,10 @@
 
 #include "ErrorReport.h"
 #include "Icons.h"
-#include "store/CategoryNameDialog.h"
+#include "dialogs/CategoryNameDialog.h"
+#include "dialogs/MessageBox.h"
 #include "store/ClipStore.h"
-#include "store/MessageBox.h"
-#include "store/MoveClipDialog.h"
+#include "ui/MoveClipDialog.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <QTreeWidget>
 #include <optional>
 
+#include "dialogs/CategoryTreeItems.h"
 #include "platform/Platform.h"
 #include "store/Categories.h"
-#include "store/TreeState.h"
 
 class QAction;
 class QMenu;

@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "dialogs/MessageBox.h"
 #include "rtf/Rtf.h"
 #include "store/Clips.h"
-#include "store/MessageBox.h"
 #include "ui/BrowserLogic.h"
 #include "ui/EditorToolbar.h"
 #include "ui/ErrorReport.h"

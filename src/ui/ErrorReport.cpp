@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "dialogs/MessageBox.h"
 #include "store/ClipStore.h"
 #include "store/DataDir.h"
-#include "store/MessageBox.h"
 #include "store/Settings.h"
 
 namespace {

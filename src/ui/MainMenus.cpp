@@ -12,12 +12,12 @@
 #include "MainWindow.h"
 #include "paste/RecentClipsMenu.h"
 #include "rules/RulesDialog.h"
-#include "store/CatPropsDialog.h"
 #include "tools/ClipTools.h"
 #include "tools/Printing.h"
 #include "tools/ScreenCapture.h"
 #include "tools/SmtpDialog.h"
 #include "tools/TextTransforms.h"
+#include "ui/CatPropsDialog.h"
 #include "ui/Icons.h"
 
 namespace {

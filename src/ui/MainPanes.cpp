@@ -8,8 +8,8 @@
 
 #include "ErrorReport.h"
 #include "MainWindow.h"
+#include "dialogs/MessageBox.h"
 #include "store/Categories.h"
-#include "store/MessageBox.h"
 #include "tools/LaunchUrl.h"
 
 // ---- Category tree ------------------------------------------------------------------------

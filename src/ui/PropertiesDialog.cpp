@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -19,11 +18,11 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "dialogs/CategoryNameDialog.h"
+#include "dialogs/MessageBox.h"
 #include "paste/HotkeyText.h"
-#include "store/CategoryNameDialog.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
-#include "store/MessageBox.h"
 #include "ui/Icons.h"
 
 namespace {
@@ -31,30 +30,7 @@ namespace {
 constexpr int kIconSize = 32;
 
 QPixmap TypePicture(TClipTypeIcon kind, qreal ratio) {
-    icons::TClipPicture picture = icons::TClipPicture::Text;
-    switch (kind) {
-        case TClipTypeIcon::Bitmap:
-            picture = icons::TClipPicture::Bitmap;
-            break;
-        case TClipTypeIcon::Text:
-            picture = icons::TClipPicture::Text;
-            break;
-        case TClipTypeIcon::TextWithAddress:
-            picture = icons::TClipPicture::TextWithAddress;
-            break;
-        case TClipTypeIcon::DropFiles:
-            picture = icons::TClipPicture::DropFiles;
-            break;
-        case TClipTypeIcon::Metafile:
-            picture = icons::TClipPicture::Metafile;
-            break;
-    }
-    QPixmap pixmap(QSize(kIconSize, kIconSize) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    icons::PaintClipPicture(p, QRectF(0, 0, kIconSize, kIconSize), picture);
-    return pixmap;
+    return icons::ClipPictureIcon(kind).pixmap(QSize(kIconSize, kIconSize), ratio);
 }
 
 // A plain line edit for texts that may be long (window titles and addresses are not cut).

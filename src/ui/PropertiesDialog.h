@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "ui/Icons.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -27,8 +29,8 @@ struct TClipPropertiesSaved {
     QString hotkeyText;  // the list's Hotkey column (FormatHotkeyText)
 };
 
-// The five clip-type pictures of the dialog.
-enum class TClipTypeIcon { Bitmap = 0, Text = 1, TextWithAddress = 2, DropFiles = 3, Metafile = 4 };
+// The five clip-type pictures of the dialog: the ones drawn in Icons.
+using TClipTypeIcon = icons::TClipPicture;
 
 TClipTypeIcon ClipTypeIconFor(const QString& type, const QString& url);
 

@@ -27,9 +27,9 @@
 #include <QVBoxLayout>
 
 #include "DataMove.h"
+#include "dialogs/MessageBox.h"
 #include "store/ClipStore.h"
 #include "store/DataDir.h"
-#include "store/MessageBox.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
+#include "BenchStore.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
 #include "store/EditCache.h"
@@ -13,33 +13,16 @@
 
 namespace {
 
-QString KilobyteText(QRandomGenerator& rng) {
-    static const QStringList words = QStringLiteral(
-                                         "clip board store text copy paste rule window "
-                                         "category trash notes size date payload hotkey")
-                                         .split(QLatin1Char(' '));
-    QString text;
-    while (text.size() < 1024) {
-        text += words[int(rng.bounded(words.size()))];
-        text += rng.bounded(12) == 0 ? QStringLiteral("\r\n") : QStringLiteral(" ");
-    }
-    text.truncate(1024);
-    return text;
-}
-
 void BM_AddTextClip(benchmark::State& state) {
-    QTemporaryDir dir;
-    TClipStore store;
-    store.Open(dir.filePath(QStringLiteral("hoardwell.db3")));
+    bench::TTempStore temp;
     TEditCache edit;
-    edit.SetPlainMode(false);
-    edit.SetDefaultFont(QStringLiteral("Arial"), 10);
+    bench::SetUpEditor(edit);
     TImageCache images;
-    TClips clips(store, edit, images);
+    TClips clips(temp.store, edit, images);
     QRandomGenerator rng(42);
     QStringList texts;
     for (int i = 0; i < 64; ++i) {
-        texts << KilobyteText(rng);
+        texts << bench::KilobyteText(rng);
     }
     qint64 n = 0;
     for (auto _ : state) {

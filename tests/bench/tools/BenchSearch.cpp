@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
+#include "BenchStore.h"
 #include "rtf/Rtf.h"
 #include "rtf/RtfPlain.h"
 #include "store/ClipStore.h"
@@ -18,31 +18,16 @@ namespace {
 
 constexpr int kClips = 100000;
 
-QString KilobyteText(QRandomGenerator& rng) {
-    static const QStringList words = QStringLiteral(
-                                         "clip board store text copy paste rule window "
-                                         "category trash notes size date payload hotkey")
-                                         .split(QLatin1Char(' '));
-    QString text;
-    while (text.size() < 1024) {
-        text += words[int(rng.bounded(words.size()))];
-        text += rng.bounded(12) == 0 ? QStringLiteral("\r\n") : QStringLiteral(" ");
-    }
-    text.truncate(1024);
-    return text;
-}
-
 // 256 distinct RTF payloads of about 1 KB of text, as the editor writes them.
 const std::vector<QByteArray>& Payloads() {
     static const std::vector<QByteArray> payloads = [] {
         std::vector<QByteArray> p;
         TEditCache edit;
-        edit.SetPlainMode(false);
-        edit.SetDefaultFont(QStringLiteral("Arial"), 10);
+        bench::SetUpEditor(edit);
         QRandomGenerator rng(7);
         for (int i = 0; i < 256; ++i) {
             // One in 256 holds the word the benchmark looks for.
-            edit.SetPlainText(KilobyteText(rng) +
+            edit.SetPlainText(bench::KilobyteText(rng) +
                               (i == 100 ? QStringLiteral(" Needle") : QString()));
             p.push_back(edit.ToRtf());
         }
@@ -58,25 +43,13 @@ class GeneratedStore {
         static GeneratedStore instance;
         return instance;
     }
-    TClipStore store;
 
   private:
-    GeneratedStore() {
-        store.Open(dir_.filePath(QStringLiteral("hoardwell.db3")));
-        const std::vector<QByteArray>& payloads = Payloads();
-        store.Execute(QStringLiteral("BEGIN"));
-        for (int i = 0; i < kClips; ++i) {
-            store.Execute(QStringLiteral("INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, "
-                                         "Type, URL, Notes) VALUES (?, ?, 1100, "
-                                         "'03/05/2024 14:05:09', 'Editor', 'Text', '', '')"),
-                          {qint64(2 + i % 2), QStringLiteral("clip %1").arg(i)});
-            const qint64 id = store.LastInsertRowId(TConnection::Statement);
-            store.Execute(QStringLiteral("INSERT INTO BLOBS (ClipID, ITEM) VALUES (?, ?)"),
-                          {id, payloads[size_t(i) % payloads.size()]});
-        }
-        store.Execute(QStringLiteral("COMMIT"));
-    }
-    QTemporaryDir dir_;
+    GeneratedStore() { bench::FillTextClips(store, kClips, Payloads()); }
+    bench::TTempStore temp_;
+
+  public:
+    TClipStore& store = temp_.store;
 };
 
 void RunSearch(benchmark::State& state, TClipStore& store, const QString& text,

@@ -9,10 +9,10 @@
 #include <QTreeWidgetItemIterator>
 #include <functional>
 
-#include "store/CategoryNameDialog.h"
-#include "store/MessageBox.h"
-#include "store/MoveClipDialog.h"
+#include "dialogs/CategoryNameDialog.h"
+#include "dialogs/MessageBox.h"
 #include "ui/Icons.h"
+#include "ui/MoveClipDialog.h"
 #include "unit/categories/TreePrinters.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <QWheelEvent>
 
 #include "FakeTreeHost.h"
+#include "dialogs/CategoryNameDialog.h"
+#include "dialogs/MessageBox.h"
 #include "platform/fake/FakePlatform.h"
-#include "store/CategoryNameDialog.h"
-#include "store/MessageBox.h"
-#include "store/MoveClipDialog.h"
 #include "support/TestSupport.h"
 #include "ui/CategoryTree.h"
+#include "ui/MoveClipDialog.h"
 #include "unit/categories/TreePrinters.h"
 
 namespace {

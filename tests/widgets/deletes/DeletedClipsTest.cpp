@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "dialogs/CategoryNameDialog.h"
+#include "dialogs/MessageBox.h"
 #include "platform/fake/FakePlatform.h"
 #include "store/Categories.h"
-#include "store/CategoryNameDialog.h"
 #include "store/Clips.h"
 #include "store/ImageCache.h"
-#include "store/MessageBox.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "ui/ErrorReport.h"

@@ -12,8 +12,8 @@
 #include <QTextLayout>
 
 #include "ListViewFixture.h"
+#include "dialogs/MessageBox.h"
 #include "rtf/Rtf.h"
-#include "store/MessageBox.h"
 #include "ui/EditorToolbar.h"
 #include "ui/ErrorReport.h"
 #include "ui/SpellCheck.h"

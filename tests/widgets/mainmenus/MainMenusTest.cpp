@@ -5,10 +5,10 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "dialogs/MessageBox.h"
 #include "platform/fake/FakePlatform.h"
 #include "store/Clips.h"
 #include "store/ImageCache.h"
-#include "store/MessageBox.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "ui/ErrorReport.h"

@@ -11,11 +11,11 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include "dialogs/MessageBox.h"
 #include "platform/fake/FakePlatform.h"
 #include "rtf/Rtf.h"
 #include "store/Clips.h"
 #include "store/ImageCache.h"
-#include "store/MessageBox.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "ui/ErrorReport.h"

@@ -10,10 +10,10 @@
 #include <QTest>
 #include <memory>
 
+#include "dialogs/MessageBox.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/x11/SodiumSecrets.h"
 #include "store/ClipStore.h"
-#include "store/MessageBox.h"
 #include "store/Settings.h"
 #include "support/TestSupport.h"
 #include "ui/SettingsDialog.h"

@@ -9,12 +9,12 @@
 #include <QTextDocument>
 
 #include "../../unit/print/PdfProbe.h"
+#include "dialogs/MessageBox.h"
 #include "rtf/Rtf.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
 #include "store/EditCache.h"
 #include "store/ImageCache.h"
-#include "store/MessageBox.h"
 #include "support/TestSupport.h"
 #include "tools/Printing.h"
 

@@ -10,8 +10,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "dialogs/MessageBox.h"
 #include "store/ClipStore.h"
-#include "store/MessageBox.h"
 #include "support/TestSupport.h"
 #include "ui/PropertiesDialog.h"
 

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "store/CatPropsDialog.h"
-#include "store/MessageBox.h"
+#include "dialogs/MessageBox.h"
 #include "store/Retention.h"
 #include "support/TestSupport.h"
+#include "ui/CatPropsDialog.h"
 #include "unit/retention/StoreRows.h"
 
 using retentiontest::AddCategory;

@@ -8,10 +8,10 @@
 #include <functional>
 
 #include "RuleDialogFixture.h"
+#include "dialogs/CategoryNameDialog.h"
+#include "dialogs/CategoryTreeItems.h"
+#include "dialogs/MessageBox.h"
 #include "rules/SrchRepAdvDialog.h"
-#include "store/CategoryNameDialog.h"
-#include "store/MessageBox.h"
-#include "store/TreeState.h"
 
 namespace {
 

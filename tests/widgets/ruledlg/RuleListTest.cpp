@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "RuleDialogFixture.h"
+#include "dialogs/MessageBox.h"
 #include "rules/RulesDialog.h"
-#include "store/MessageBox.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "dialogs/MessageBox.h"
 #include "platform/fake/FakePlatform.h"
-#include "store/MessageBox.h"
 #include "tools/ScreenCapture.h"
 #include "tools/ScreenCaptureGeometry.h"
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-#include "store/MessageBox.h"
+#include "dialogs/MessageBox.h"
 #include "support/TestSupport.h"
 #include "tools/SmtpDialog.h"
 

@@ -6,12 +6,12 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "dialogs/MessageBox.h"
 #include "rtf/Rtf.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
 #include "store/EditCache.h"
 #include "store/ImageCache.h"
-#include "store/MessageBox.h"
 #include "store/Settings.h"
 #include "support/TestSupport.h"
 #include "tools/ClipTools.h"

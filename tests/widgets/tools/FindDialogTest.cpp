@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "dialogs/MessageBox.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
 #include "store/EditCache.h"
 #include "store/ImageCache.h"
-#include "store/MessageBox.h"
 #include "support/TestSupport.h"
 #include "tools/FindDialog.h"
 

@@ -6,7 +6,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "store/MessageBox.h"
+#include "dialogs/MessageBox.h"
 #include "tools/FindInClip.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "dialogs/MessageBox.h"
 #include "store/Categories.h"
-#include "store/MessageBox.h"
 
 namespace {
 const QString kTooLong = QStringLiteral("Category name cannot be longer than 38 characters.");

@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "ClipStore.h"
-#include "MessageBox.h"
-#include "Retention.h"
+#include "dialogs/MessageBox.h"
+#include "store/ClipStore.h"
+#include "store/Retention.h"
 
 namespace {
 

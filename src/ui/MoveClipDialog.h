@@ -8,8 +8,8 @@
 #include <QSize>
 #include <optional>
 
+#include "dialogs/CategoryTreeItems.h"
 #include "platform/Platform.h"
-#include "store/TreeState.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
