@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "DataMove.h"
+#include "FontNames.h"
 #include "store/ClipStore.h"
 #include "store/DataDir.h"
 #include "store/MessageBox.h"
@@ -174,7 +175,7 @@ QWidget* TfrmSettings::BuildGeneral() {
     btnWavBrowse->setToolTip(QStringLiteral("Browse"));
 
     chkStartMin = Named(new QCheckBox(QStringLiteral("Start Minimized."), page), "chkStartMin");
-    chkWinStart = Named(new QCheckBox(QStringLiteral("Run at Windows Start"), page), "chkWinStart");
+    chkWinStart = Named(new QCheckBox(QStringLiteral("Run at login"), page), "chkWinStart");
     auto* closeBox =
         Named(new QGroupBox(QStringLiteral("Close Button : "), page), "closeButtonBox");
     chkCloseButton =
@@ -404,7 +405,7 @@ void TfrmSettings::FormShow() {
     }
     const TSettings& s = context_.settings;
     pageControl->setCurrentIndex(0);
-    const QStringList families = QFontDatabase::families();
+    const QStringList families = FontFamilyNames(QFontDatabase::families());
     FillFonts(cboCommentsFont, families, s.CommentFont);
     FillFonts(cboClipFont, families, s.DefFont);
     FillFonts(cboListFont, families, s.ClipListFont);

@@ -4,6 +4,7 @@ target_sources(hoardwell_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ClipList.cpp ${CMAKE_CURRENT_LIST_DIR}/ClipList.h
     ${CMAKE_CURRENT_LIST_DIR}/ClipViewer.cpp ${CMAKE_CURRENT_LIST_DIR}/ClipViewer.h
     ${CMAKE_CURRENT_LIST_DIR}/EditorToolbar.cpp ${CMAKE_CURRENT_LIST_DIR}/EditorToolbar.h
+    ${CMAKE_CURRENT_LIST_DIR}/FontNames.h
     ${CMAKE_CURRENT_LIST_DIR}/SpellCheck.cpp ${CMAKE_CURRENT_LIST_DIR}/SpellCheck.h
 )
 target_link_libraries(hoardwell_ui PRIVATE PkgConfig::HUNSPELL)

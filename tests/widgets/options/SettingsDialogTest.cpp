@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -254,6 +256,31 @@ TEST_F(SettingsDialogTest, ZeroDaysAreRefusedWithTheReasonAndAnOldZeroRuleSurviv
     EXPECT_EQ(trashRule, (TPurgeOptions{TPurgeKind::OlderThan, 1}));
 }
 
+// The desktop here is not Windows: no caption, label, tip or tab of the dialog names it.
+TEST_F(SettingsDialogTest, NoCaptionNamesWindows) {
+    Open();
+    QStringList texts;
+    for (const QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        texts << b->text() << b->toolTip();
+    }
+    for (const QLabel* l : dialog->findChildren<QLabel*>()) {
+        texts << l->text();
+    }
+    for (const QGroupBox* g : dialog->findChildren<QGroupBox*>()) {
+        texts << g->title();
+    }
+    for (const QTabWidget* t : dialog->findChildren<QTabWidget*>()) {
+        for (int i = 0; i < t->count(); ++i) {
+            texts << t->tabText(i);
+        }
+    }
+    ASSERT_GT(texts.size(), 20);
+    for (const QString& text : texts) {
+        EXPECT_FALSE(text.contains(QStringLiteral("Windows"), Qt::CaseInsensitive))
+            << text.toStdString();
+    }
+}
+
 TEST_F(SettingsDialogTest, EmptiedNumberBoxIsStoredEmpty) {
     Open();
     Find<QLineEdit>("txtTextSize")->clear();
@@ -264,6 +291,7 @@ TEST_F(SettingsDialogTest, EmptiedNumberBoxIsStoredEmpty) {
 
 TEST_F(SettingsDialogTest, StartEntryFollowsTheBox) {
     Open();
+    EXPECT_EQ(Find<QCheckBox>("chkWinStart")->text(), QStringLiteral("Run at login"));
     EXPECT_FALSE(Find<QCheckBox>("chkWinStart")->isChecked());
     Click("chkWinStart");
     Click("btnOK");
