@@ -25,12 +25,13 @@
 
 void TfrmMain::CreateCommandHelpers() {
     toolsHost_ = std::make_unique<TToolsHost>(*this);
-    tools_ = std::make_unique<tools::TClipTools>(*toolsHost_, clips_, editCache_, settings_,
-                                                 platform_.Shell().ProgramFolder());
+    // The data folder is not known yet: start-up names it (SetBackupFolder).
+    tools_ =
+        std::make_unique<tools::TClipTools>(*toolsHost_, clips_, editCache_, settings_, QString());
     searchHost_ = std::make_unique<TSearchHost>(*this);
     printHost_ = std::make_unique<TPrintHost>(*this);
     printing_ = std::make_unique<TPrinting>(*printHost_, clips_);
-    captureHost_ = std::make_unique<TWindowCaptureHost>(*this);
+    captureHost_ = std::make_unique<TCaptureHost>(*this);
     screenCapture_ = std::make_unique<TScreenCapture>(*captureHost_, &platform_.Clipboard());
     findInClip_ = std::make_unique<tools::TFindInClip>(
         *viewer_->EditView,
@@ -247,6 +248,7 @@ void TfrmMain::Options2Click() {
     }
     if (!newDir.isEmpty()) {
         dataDir_ = newDir;
+        tools_->SetBackupFolder(dataDir_);
     }
     WritePurgeRule(store_, defCat, defRule);
     WritePurgeRule(store_, trash, trashRule);

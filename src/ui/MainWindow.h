@@ -338,7 +338,9 @@ class TfrmMain : public QMainWindow,
     class TPrintHost;
     std::unique_ptr<TPrintHost> printHost_;
     std::unique_ptr<TPrinting> printing_;
-    std::unique_ptr<TWindowCaptureHost> captureHost_;
+    class TCaptureHost;
+    std::unique_ptr<TCaptureHost> captureHost_;
+    bool capturingScreen_ = false;  // the window is minimised for a screen grab
     std::unique_ptr<TScreenCapture> screenCapture_;
     std::unique_ptr<TToolsHost> toolsHost_;
     std::unique_ptr<tools::TClipTools> tools_;
@@ -353,6 +355,7 @@ class TfrmMain : public QMainWindow,
 
     QHash<QString, QAction*> commands_;
     QHash<QString, std::function<void()>> handlers_;
+    QMultiHash<QString, QString> popupMirrors_;  // menu item -> the pop-up items that run it
     QToolBar* ToolBar1_ = nullptr;
     QMenu* DetPop_ = nullptr;
     QMenu* ViewerPop_ = nullptr;
