@@ -172,6 +172,9 @@ bool TReformatBackup::Restore(QTextDocument& doc) {
 }
 
 void TReformatBackup::Remove() {
+    if (path_.isEmpty()) {
+        return;
+    }
     QFile::remove(path_);
 }
 

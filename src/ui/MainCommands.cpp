@@ -19,6 +19,7 @@
 #include "tools/FindDialog.h"
 #include "tools/FindInClip.h"
 #include "ui/AboutDialog.h"
+#include "ui/HelpPages.h"
 #include "ui/PropertiesDialog.h"
 #include "ui/SettingsDialog.h"
 #include "ui/SpellCheck.h"
@@ -190,10 +191,23 @@ void TfrmMain::LaunchSelectedURL() {
 }
 
 void TfrmMain::OpenHelp(int context) {
-    Q_UNUSED(context);  // the help is one document; it has no numbered topics
-    if (!QFileInfo::exists(helpFile_) || !platform_.Shell().OpenWithDefaultHandler(helpFile_)) {
-        hwui::Inform(this, QStringLiteral("The help file \"%1\" could not be opened.")
-                               .arg(QDir::toNativeSeparators(helpFile_)));
+    if (helpFolder_.isEmpty()) {
+        helpFolder_ = FindHelpFolder(platform_.Shell().ProgramFolder());
+    }
+    THelpOpeners openers;
+    openers.desktop = [this](const QString& page) {
+        return platform_.Shell().OpenWithDefaultHandler(page);
+    };
+    if (webBrowser_) {
+        openers.builtInBrowser = [this](const QUrl& page) {
+            webBrowser_->NavigateUrl(page);
+            viewer_->SetActiveTab(TClipViewer::kWebTab);
+            viewer_->tc1Change(false);
+        };
+    }
+    const QString problem = OpenHelpTopic(helpFolder_, context, openers);
+    if (!problem.isEmpty()) {
+        hwui::Inform(this, problem);
     }
 }
 

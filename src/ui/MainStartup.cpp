@@ -15,6 +15,7 @@
 #include "store/DataDir.h"
 #include "store/Retention.h"
 #include "tools/ClipTools.h"
+#include "ui/HelpPages.h"
 
 namespace {
 const QString kActivateMessage = QStringLiteral("Hoardwell_Activate_Message");
@@ -85,7 +86,7 @@ void TfrmMain::OpenStore() {
 }
 
 void TfrmMain::SetHelpFile() {
-    helpFile_ = platform_.Shell().ProgramFolder() + QStringLiteral("/hoardwell.chm");
+    helpFolder_ = FindHelpFolder(platform_.Shell().ProgramFolder());
 }
 
 void TfrmMain::MoveOffScreen() {

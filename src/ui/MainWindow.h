@@ -320,7 +320,7 @@ class TfrmMain : public QMainWindow,
     bool fullPane_ = false;
     bool shownOnce_ = false;
     int savedLeftEdge_ = 0;
-    QString helpFile_;
+    QString helpFolder_;  // the help pages; empty when none were found
 
     // Widgets
     QSplitter* Splitter1_ = nullptr;  // tree | right side

@@ -290,6 +290,19 @@ TEST_F(MainMenusTest, ReformatKeepsAPrivateBackupInTheDataFolderThatUndoRestores
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
+// Without its pages the help says so and opens nothing (the pages themselves are opened by
+// the end-to-end test: showing one starts the page engine, which this process cannot host).
+TEST_F(MainMenusTest, HelpWithoutItsPagesSaysSo) {
+    auto w = Start();
+    ASSERT_TRUE(w->CreationComplete()) << errors.join("|").toStdString();
+    hwui::TScriptedMessages boxes;
+    Cmd(*w, "HelpContents1")->trigger();
+    ASSERT_EQ(boxes.Shown().size(), 1);
+    EXPECT_EQ(boxes.Shown()[0].text, "The help pages were not found with the program.");
+    EXPECT_TRUE(platform.shell.opened.isEmpty());
+    EXPECT_NE(w->Viewer().ActiveTab(), TClipViewer::kWebTab);
+}
+
 TEST_F(MainMenusTest, HidingToTheTrayAndTheTrayMenusFirstItem) {
     auto w = Start();
     w->show();
