@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -7,10 +8,14 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/fake/FakePlatform.h"
 #include "platform/x11/SodiumSecrets.h"
@@ -448,6 +453,62 @@ TEST_F(SettingsDialogTest, DataLocationMovesDatabase) {
     EXPECT_EQ(Setting("Marker"), QStringLiteral("here"));
     // Settings written at OK went with the database.
     EXPECT_EQ(Setting("NumClips"), QStringLiteral("10"));
+}
+
+// The move copies on a worker behind a progress dialog: the window's own timers keep running
+// while the database is copied.
+TEST_F(SettingsDialogTest, DataMoveShowsProgressWhileTheWindowKeepsRunning) {
+    const QString newDir = dir.File(QStringLiteral("moved"));
+    Open();
+    fake.shell.browseAnswer = newDir;
+    Click("DataBrowseBtn");
+    int ticks = 0;
+    bool progressSeen = false;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible()) {
+                progressSeen = true;
+            }
+        }
+    });
+    tick.start();
+    Click("btnOK");
+    tick.stop();
+    EXPECT_TRUE(progressSeen);
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(dialog->DataMoved());
+    EXPECT_EQ(store.Path(), newDir + QStringLiteral("/hoardwell.db3"));
+    EXPECT_TRUE(messages.Shown().isEmpty());
+}
+
+TEST_F(SettingsDialogTest, CancelInTheProgressDialogStopsTheCopy) {
+    QWidget parent;
+    TCopyProgress progress;
+    bool ranOnAnotherThread = false;
+    const auto main = std::this_thread::get_id();
+    const TCopyJob job = [&](TCopyProgress& p) {
+        ranOnAnotherThread = std::this_thread::get_id() != main;
+        for (int i = 0; i < 2000 && !p.cancel; ++i) {
+            p.permille = std::min(i, 900);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return p.cancel ? TCopyOutcome::Cancelled : TCopyOutcome::Done;
+    };
+    QTimer::singleShot(100, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible()) {
+                if (auto* button = d->findChild<QPushButton*>()) {
+                    button->click();  // as the user clicks Cancel
+                }
+            }
+        }
+    });
+    EXPECT_EQ(RunCopyWithProgress(&parent, job, progress), TCopyOutcome::Cancelled);
+    EXPECT_TRUE(ranOnAnotherThread);
+    EXPECT_TRUE(progress.cancel);
 }
 
 TEST_F(SettingsDialogTest, UnusableDataLocationKeepsDialogOpenAndWritesNothing) {
