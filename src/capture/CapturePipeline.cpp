@@ -93,11 +93,16 @@ QString TCapturePipeline::SourceAddress(const TClipboardSnapshot& snap, QString&
     if (snap.firstOpeningSucceeded) {
         const QString& title = snap.windowTitle;
         const QString exe = ExeFileNameUpper(ExeNameFromWindow(s_.windows, snap.foregroundWindow));
-        // Named browsers replace an address the HTML carried: the tracked one is the page.
+        // Named browsers replace an address the HTML carried with the tracked one, but only
+        // when the tracker has one: where it cannot ask the browser, the page's own address
+        // is all there is.
         if ((url.isEmpty() && TitleContains(title, ReadIETitleMarker())) ||
             title.contains(QStringLiteral("Netscape")) || exe == QStringLiteral("OPERA.EXE") ||
             exe == QStringLiteral("OPERA")) {
-            url = UrlFromWindowInfo(host_.CurrentBrowserURL());
+            const QString tracked = UrlFromWindowInfo(host_.CurrentBrowserURL());
+            if (!tracked.isEmpty()) {
+                url = tracked;
+            }
         }
     }
     if (url.isEmpty() && TitleContains(snap.windowTitle, s_.settings.AltIE)) {

@@ -515,6 +515,14 @@ sqlite3* TClipStore::BlobConnection() {
     return blobDb_;
 }
 
+qint64 TClipStore::ChangeCount() const {
+    qint64 count = db_ ? sqlite3_total_changes64(db_) : 0;
+    if (blobDb_) {
+        count += sqlite3_total_changes64(blobDb_);
+    }
+    return count;
+}
+
 sqlite3* TClipStore::Connection(TConnection which) {
     return which == TConnection::Blob ? BlobConnection() : db_;
 }

@@ -108,6 +108,9 @@ class TClipStore {
     void OpenReadOnly(const QString& path);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
+    // Rows changed through this object since it was opened: equal counts at two moments mean
+    // nothing was written in between.
+    qint64 ChangeCount() const;
     QString Path() const { return path_; }
 
     // Runs every statement of `sql` in turn; parameters are taken in order across them.

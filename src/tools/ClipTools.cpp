@@ -1,5 +1,8 @@
 #include "tools/ClipTools.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 #include "dialogs/MessageBox.h"
@@ -10,13 +13,29 @@
 
 namespace tools {
 
+QString WithFilterExtension(const QString& fileName, const QString& chosenFilter) {
+    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) {
+        return fileName;
+    }
+    static const QRegularExpression kPattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch match = kPattern.match(chosenFilter);
+    if (!match.hasMatch()) {
+        return fileName;
+    }
+    QString name = fileName;
+    if (!name.endsWith(u'.')) {
+        name += u'.';
+    }
+    return name + match.captured(1).toLower();
+}
+
 TClipTools::TClipTools(IToolsHost& host, TClips& clips, TEditCache& editCache,
-                       const TSettings& settings, const QString& programFolder)
+                       const TSettings& settings, const QString& backupFolder)
     : host_(host),
       clips_(clips),
       editCache_(editCache),
       settings_(settings),
-      backup_(programFolder) {}
+      backup_(backupFolder) {}
 
 TClipTools::~TClipTools() {
     QObject::disconnect(watch_);
@@ -85,7 +104,8 @@ void TClipTools::MergeToFile() {
     }
     const QString merged =
         BuildMergedText(clips_, editCache_, sources, settings_.DefFont, settings_.DefSize);
-    const QString name = host_.AskSaveFileName(kTextFilter);
+    const QString name =
+        WithFilterExtension(host_.AskSaveFileName(kTextFilter), host_.ChosenFilter());
     if (name.isEmpty()) {
         return;
     }
@@ -98,13 +118,15 @@ void TClipTools::MergeToFile() {
 void TClipTools::SaveAs() {
     QString error;
     if (host_.ImagePaneVisible()) {
-        const QString name = host_.AskSaveFileName(kPictureFilter);
+        const QString name =
+            WithFilterExtension(host_.AskSaveFileName(kPictureFilter), host_.ChosenFilter());
         if (name.isEmpty()) {
             return;
         }
         error = SavePicture(name, host_.ShownPicture());
     } else if (host_.EditorVisible()) {
-        const QString name = host_.AskSaveFileName(kTextFilter);
+        const QString name =
+            WithFilterExtension(host_.AskSaveFileName(kTextFilter), host_.ChosenFilter());
         if (name.isEmpty()) {
             return;
         }
@@ -117,7 +139,8 @@ void TClipTools::SaveAs() {
 }
 
 void TClipTools::ExportCategoryList() {
-    const QString name = host_.AskSaveFileName(kExportFilter);
+    const QString name =
+        WithFilterExtension(host_.AskSaveFileName(kExportFilter), host_.ChosenFilter());
     if (name.isEmpty()) {
         return;
     }
@@ -125,8 +148,22 @@ void TClipTools::ExportCategoryList() {
     options.HeaderColour = host_.ActiveBorderColour();
     options.DisableURLs = settings_.DisableURLs == QLatin1String("1");
     QString error;
-    if (ExportList(name, host_.ListForExport(), options, &error) == TExportResult::CannotCreate) {
-        ReportFileError(error);
+    switch (ExportList(name, host_.ListForExport(), options, &error)) {
+        case TExportResult::CannotCreate:
+            ReportFileError(error);
+            break;
+        case TExportResult::UnknownExtension:
+            ReportFileError(QStringLiteral("Nothing was exported to \"%1\": the file name must "
+                                           "end in .txt, .csv, .htm or .html, which choose the "
+                                           "format.")
+                                .arg(QDir::toNativeSeparators(name)));
+            break;
+        case TExportResult::NothingToWrite:
+            hwui::Inform(host_.DialogParent(),
+                         QStringLiteral("The list holds no clips: nothing was exported."));
+            break;
+        case TExportResult::Written:
+            break;
     }
 }
 

@@ -46,7 +46,14 @@ class IToolsHost {
     virtual TExportList ListForExport() = 0;
     // The desktop's active-border colour, for the exported table's header.
     virtual QColor ActiveBorderColour() = 0;
+    // The entry of the filter the user picked in the last save dialog ("CSV File (*.csv)");
+    // empty when unknown.
+    virtual QString ChosenFilter() { return {}; }
 };
+
+// `fileName` with the extension of `chosenFilter` ("Text File (*.txt)") added when the name
+// has none; unchanged when it has one or the filter names no single extension ("*.*").
+QString WithFilterExtension(const QString& fileName, const QString& chosenFilter);
 
 inline const QString kTextFilter =
     QStringLiteral("Rich Text Files (*.rtf)|*.RTF|Text Files (*.txt)|*.TXT|All Files (*.*)");
@@ -57,9 +64,9 @@ inline const QString kExportFilter = QStringLiteral(
 
 class TClipTools {
   public:
-    // `programFolder` holds the reformat backup.
+    // `backupFolder` (the data folder) holds the reformat backup.
     TClipTools(IToolsHost& host, TClips& clips, TEditCache& editCache, const TSettings& settings,
-               const QString& programFolder);
+               const QString& backupFolder);
     ~TClipTools();
     TClipTools(const TClipTools&) = delete;
     TClipTools& operator=(const TClipTools&) = delete;
@@ -72,6 +79,12 @@ class TClipTools {
     bool Undo1();
     // Deletes a backup left behind (at close).
     void RemoveBackup() { backup_.Remove(); }
+    // Where the next backup goes: the data folder once it is known, or after it moved.
+    void SetBackupFolder(const QString& folder) {
+        backup_.Remove();
+        backupFlag_ = false;
+        backup_ = TReformatBackup(folder);
+    }
     const TReformatBackup& Backup() const { return backup_; }
 
     void MergeToClip();

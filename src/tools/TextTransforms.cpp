@@ -136,11 +136,19 @@ void ReformatDocument(QTextDocument& doc) {
 }
 
 TReformatBackup::TReformatBackup(const QString& folder)
-    : path_(QDir(folder).filePath(QStringLiteral("bak.tmp"))) {}
+    : path_(folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("bak.tmp"))) {}
 
 QString TReformatBackup::Save(const QTextDocument& doc) {
+    if (path_.isEmpty()) {
+        return QStringLiteral("There is no data folder to keep the reformat backup in.");
+    }
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    // The clip's text may be private: no one else reads the copy.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
         return file.errorString();
     }
     const QByteArray bytes = rtf::Write(doc);
@@ -164,6 +172,9 @@ bool TReformatBackup::Restore(QTextDocument& doc) {
 }
 
 void TReformatBackup::Remove() {
+    if (path_.isEmpty()) {
+        return;
+    }
     QFile::remove(path_);
 }
 

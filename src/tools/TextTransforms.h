@@ -28,7 +28,7 @@ void ReformatDocument(QTextDocument& doc);
 // bring it back.
 class TReformatBackup {
   public:
-    // "bak.tmp" in `folder` (the program's folder).
+    // "bak.tmp" in `folder` (the data folder), readable by its owner only.
     explicit TReformatBackup(const QString& folder);
     QString Path() const { return path_; }
     // Writes `doc` as RTF, replacing an earlier backup. Empty on success, else the file

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <functional>
 
 #include "platform/Platform.h"
 
@@ -25,13 +27,35 @@ QString CheckDataTarget(const QString& newDir);
 
 struct TDataMoveResult {
     bool moved = false;      // the store is open on newDir and DataDir names it
-    QString error;           // why nothing moved (moved == false)
+    bool cancelled = false;  // the user stopped the copy; nothing moved, no error
+    QString error;           // why nothing moved (moved == false, cancelled == false)
     QStringList leftBehind;  // files that stay in the old folder (moved == true)
 };
 
-// Closes `store`, copies the database to `newDir`, verifies the copy byte for byte, opens the
-// store on it, writes DataDir, then removes the old files and moves the data files. On any
-// failure before the switch the copy is removed, the store reopens on the old database and
-// DataDir is left as it was.
+// Shared between the copy on its worker and the thread that waits for it.
+struct TCopyProgress {
+    std::atomic<bool> cancel{false};
+    std::atomic<int> permille{0};
+};
+
+enum class TCopyOutcome { Done, Cancelled, Failed };
+
+// The long part of a move, for a worker thread: copies the database `fromDb` through SQLite
+// into `toDb` (created here, private; it must not exist) and checks the copy. The copy is a
+// consistent snapshot even while the store goes on writing. Stops between steps once
+// `progress.cancel` is set. `error` receives the reason of a failure.
+TCopyOutcome CopyAndCheckDatabase(const QString& fromDb, const QString& toDb,
+                                  TCopyProgress& progress, QString* error);
+
+using TCopyJob = std::function<TCopyOutcome(TCopyProgress&)>;
+// Runs a copy job and returns its outcome; the window's runner puts it on a worker behind a
+// progress dialog. Without one the job runs on the calling thread.
+using TCopyRunner = std::function<TCopyOutcome(const TCopyJob& job, TCopyProgress& progress)>;
+
+// Copies the database to `newDir` and checks the copy (through `runner`) while the store
+// stays open, then, on the calling thread, switches the store to the copy, writes DataDir,
+// removes the old files and moves the data files. What was written to the store during the
+// copy makes the copy start again. On a failure or a cancel before the switch the copy is
+// removed and the store and DataDir stay as they were.
 TDataMoveResult MoveDataLocation(TClipStore& store, const QString& oldDir, const QString& newDir,
-                                 platform::IRegistry& registry);
+                                 platform::IRegistry& registry, const TCopyRunner& runner = {});

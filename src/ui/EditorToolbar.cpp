@@ -1,5 +1,7 @@
 #include "EditorToolbar.h"
 
+#include "FontNames.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
@@ -37,9 +39,7 @@ TEditorToolbar::TEditorToolbar(QTextEdit& editor, QWidget* parent)
     FontName->setObjectName(QStringLiteral("FontName"));
     FontName->setToolTip(QStringLiteral("Font Name"));
     FontName->setStatusTip(QStringLiteral("Select font name"));
-    QStringList families = QFontDatabase::families();
-    std::sort(families.begin(), families.end());
-    FontName->addItems(families);
+    FontName->addItems(FontFamilyNames(QFontDatabase::families()));
     FontName->setMinimumContentsLength(12);
     addWidget(FontName);
 
@@ -49,6 +49,9 @@ TEditorToolbar::TEditorToolbar(QTextEdit& editor, QWidget* parent)
     FontSize->setStatusTip(QStringLiteral("Select font size"));
     FontSize->setRange(0, 999);
     FontSize->setValue(0);
+    // A size is applied on Enter, on leaving the box or by its arrows, not at each digit:
+    // "12" would otherwise apply 1 first.
+    FontSize->setKeyboardTracking(false);
     addWidget(FontSize);
     addSeparator();
 
@@ -178,7 +181,7 @@ void TEditorToolbar::FontSizeChanged(int size) {
     QTextCharFormat f;
     f.setFontPointSize(size);
     editor_.mergeCurrentCharFormat(f);
-    FocusEditor();
+    // The focus stays where the user typed or clicked the arrows.
 }
 
 void TEditorToolbar::ApplyStyle(const QTextCharFormat& format) {

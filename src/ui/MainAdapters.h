@@ -60,9 +60,11 @@ class TfrmMain::TToolsHost : public tools::IToolsHost {
         w_.viewer_->EditView->setFocus();
     }
     QString AskSaveFileName(const QString& filter) override {
-        return QFileDialog::getSaveFileName(&w_, QString(), QString(),
-                                            mainwindow_detail::QtFileFilter(filter));
+        chosenFilter_.clear();
+        return QFileDialog::getSaveFileName(
+            &w_, QString(), QString(), mainwindow_detail::QtFileFilter(filter), &chosenFilter_);
     }
+    QString ChosenFilter() override { return chosenFilter_; }
     std::vector<tools::TMergeSource> SelectedClips() override {
         std::vector<tools::TMergeSource> clips;
         QList<int> rows = w_.lstDetails_->SelectedRows();
@@ -112,6 +114,7 @@ class TfrmMain::TToolsHost : public tools::IToolsHost {
 
   private:
     TfrmMain& w_;
+    QString chosenFilter_;
 };
 
 // ---- What the search dialog sees ------------------------------------------------------------
@@ -186,4 +189,27 @@ class TfrmMain::TPrintHost : public IPrintHost {
 
   private:
     TfrmMain& w_;
+};
+
+// Screen capture minimises the window for the grab; that minimise is not the user's, so it
+// must not send the window to the notification area.
+class TfrmMain::TCaptureHost : public IScreenCaptureHost {
+  public:
+    explicit TCaptureHost(TfrmMain& w) : w_(w), window_(w) {}
+    void HideForCapture() override {
+        w_.capturingScreen_ = true;
+        window_.HideForCapture();
+    }
+    void RestoreAfterCapture() override {
+        window_.RestoreAfterCapture();
+        w_.capturingScreen_ = false;
+        if (w_.isVisible() && !w_.isMinimized()) {
+            w_.hiddenToTray_ = false;
+        }
+    }
+    QWidget* CaptureMessageParent() override { return window_.CaptureMessageParent(); }
+
+  private:
+    TfrmMain& w_;
+    TWindowCaptureHost window_;
 };

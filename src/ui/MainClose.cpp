@@ -9,6 +9,7 @@
 #include "ErrorReport.h"
 #include "MainWindow.h"
 #include "store/Backup.h"
+#include "tools/ClipTools.h"
 
 bool TfrmMain::CloseStep(const std::function<void()>& step) {
     if (!quietEnding_) {
@@ -50,10 +51,7 @@ void TfrmMain::FormCloseQuery() {
     if (storeReady_) {
         CloseStep([this] { SaveLayout(); });
     }
-    const QString bak = platform_.Shell().ProgramFolder() + QStringLiteral("/bak.tmp");
-    if (QFile::exists(bak)) {
-        QFile::remove(bak);
-    }
+    tools_->RemoveBackup();
     if (storeReady_ && settings_.Backup == QLatin1String("1")) {
         CloseStep([this] { BackupDatabase(dataDir_, store_, settings_.NumBaks); });
     }

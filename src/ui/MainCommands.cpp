@@ -19,18 +19,20 @@
 #include "tools/FindDialog.h"
 #include "tools/FindInClip.h"
 #include "ui/AboutDialog.h"
+#include "ui/HelpPages.h"
 #include "ui/PropertiesDialog.h"
 #include "ui/SettingsDialog.h"
 #include "ui/SpellCheck.h"
 
 void TfrmMain::CreateCommandHelpers() {
     toolsHost_ = std::make_unique<TToolsHost>(*this);
-    tools_ = std::make_unique<tools::TClipTools>(*toolsHost_, clips_, editCache_, settings_,
-                                                 platform_.Shell().ProgramFolder());
+    // The data folder is not known yet: start-up names it (SetBackupFolder).
+    tools_ =
+        std::make_unique<tools::TClipTools>(*toolsHost_, clips_, editCache_, settings_, QString());
     searchHost_ = std::make_unique<TSearchHost>(*this);
     printHost_ = std::make_unique<TPrintHost>(*this);
     printing_ = std::make_unique<TPrinting>(*printHost_, clips_);
-    captureHost_ = std::make_unique<TWindowCaptureHost>(*this);
+    captureHost_ = std::make_unique<TCaptureHost>(*this);
     screenCapture_ = std::make_unique<TScreenCapture>(*captureHost_, &platform_.Clipboard());
     findInClip_ = std::make_unique<tools::TFindInClip>(
         *viewer_->EditView,
@@ -189,10 +191,23 @@ void TfrmMain::LaunchSelectedURL() {
 }
 
 void TfrmMain::OpenHelp(int context) {
-    Q_UNUSED(context);  // the help is one document; it has no numbered topics
-    if (!QFileInfo::exists(helpFile_) || !platform_.Shell().OpenWithDefaultHandler(helpFile_)) {
-        hwui::Inform(this, QStringLiteral("The help file \"%1\" could not be opened.")
-                               .arg(QDir::toNativeSeparators(helpFile_)));
+    if (helpFolder_.isEmpty()) {
+        helpFolder_ = FindHelpFolder(platform_.Shell().ProgramFolder());
+    }
+    THelpOpeners openers;
+    openers.desktop = [this](const QString& page) {
+        return platform_.Shell().OpenWithDefaultHandler(page);
+    };
+    if (webBrowser_) {
+        openers.builtInBrowser = [this](const QUrl& page) {
+            webBrowser_->NavigateUrl(page);
+            viewer_->SetActiveTab(TClipViewer::kWebTab);
+            viewer_->tc1Change(false);
+        };
+    }
+    const QString problem = OpenHelpTopic(helpFolder_, context, openers);
+    if (!problem.isEmpty()) {
+        hwui::Inform(this, problem);
     }
 }
 
@@ -247,6 +262,7 @@ void TfrmMain::Options2Click() {
     }
     if (!newDir.isEmpty()) {
         dataDir_ = newDir;
+        tools_->SetBackupFolder(dataDir_);
     }
     WritePurgeRule(store_, defCat, defRule);
     WritePurgeRule(store_, trash, trashRule);

@@ -304,7 +304,13 @@ void TfrmMain::BuildToolsMenu() {
     m->addSeparator();
     AddCommand(
         m, QStringLiteral("ReformatClip1"), QStringLiteral("Reforma&t Clip"),
-        QStringLiteral("Reformat Text Clip"), [this] { tools_->ReformatClip(); }, {}, false);
+        QStringLiteral("Reformat Text Clip"),
+        [this] {
+            tools_->ReformatClip();
+            // The viewer's Undo restores the backup until the text next changes.
+            viewer_->SetReformatBackup(tools_->ReformatBackupFlag());
+        },
+        {}, false);
     QMenu* caseMenu = AddMenu(m, QStringLiteral("mnuChangeCase"), QStringLiteral("Change Ca&se..."),
                               QStringLiteral("Convert selection or whole clip"));
     caseMenu->menuAction()->setEnabled(false);
@@ -428,6 +434,7 @@ void TfrmMain::BuildPopups() {
         QAction* a = AddCommand(menu, name, caption, QString(), {}, {},
                                 commands_.value(original)->isEnabled());
         SetCommandHandler(name, [this, original] { RunCommand(original); });
+        popupMirrors_.insert(original, name);
         if (!keys.isEmpty()) {
             a->setShortcut(keys);
             a->setShortcutContext(Qt::WidgetShortcut);  // shown only; the menu item owns it
@@ -436,6 +443,9 @@ void TfrmMain::BuildPopups() {
     };
     like(DetPop_, QStringLiteral("popCopy"), QStringLiteral("&Copy Clip"),
          QStringLiteral("mnuCopy"), Keys(Qt::CTRL | Qt::Key_C));
+    // The menu's Copy follows the editor's selection while the editor has the focus; the
+    // list's Copy Clip copies the selected clip and follows the list's selection alone.
+    popupMirrors_.remove(QStringLiteral("mnuCopy"));
     like(DetPop_, QStringLiteral("popDetDel"), QStringLiteral("&Delete Clip"),
          QStringLiteral("mnuDel"), Keys(Qt::SHIFT | Qt::Key_Delete));
     like(DetPop_, QStringLiteral("popEdit"), QStringLiteral("&Item Properties"),
@@ -472,6 +482,7 @@ void TfrmMain::BuildPopups() {
          QStringLiteral("ReformatClip1"));
     QMenu* caseMenu =
         AddMenu(ViewerPop_, QStringLiteral("ConvertCase1"), QStringLiteral("Change Ca&se..."));
+    popupMirrors_.insert(QStringLiteral("mnuChangeCase"), QStringLiteral("ConvertCase1"));
     const QMenu* mainCase = commands_.value(QStringLiteral("mnuChangeCase"))->menu();
     for (QAction* item : mainCase->actions()) {
         caseMenu->addAction(item);
@@ -559,6 +570,14 @@ void TfrmMain::ApplyCommandStates(const TCommandStates& states) {
         if (QAction* action = commands_.value(it.key())) {
             action->setEnabled(it.value());
         }
+        // A pop-up item takes its menu item's state unless the same event set its own.
+        for (const QString& mirror : popupMirrors_.values(it.key())) {
+            if (!states.contains(mirror)) {
+                if (QAction* action = commands_.value(mirror)) {
+                    action->setEnabled(it.value());
+                }
+            }
+        }
     }
 }
 
@@ -620,7 +639,7 @@ bool TfrmMain::event(QEvent* event) {
         return true;
     }
     if (event->type() == QEvent::WindowStateChange && isMinimized() && creationComplete_ &&
-        platform_.NotificationArea().Available()) {
+        !capturingScreen_ && platform_.NotificationArea().Available()) {
         // A minimise always goes to the notification area.
         QMetaObject::invokeMethod(
             this, [this] { HideToTray(); }, Qt::QueuedConnection);

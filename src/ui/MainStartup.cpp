@@ -14,6 +14,8 @@
 #include "capture/GetCommentsDialog.h"
 #include "store/DataDir.h"
 #include "store/Retention.h"
+#include "tools/ClipTools.h"
+#include "ui/HelpPages.h"
 
 namespace {
 const QString kActivateMessage = QStringLiteral("Hoardwell_Activate_Message");
@@ -24,6 +26,7 @@ void TfrmMain::FormCreate() {
     // the rest are skipped, so the window comes up with what was set up before.
     Guarded(this, [this] {
         dataDir_ = LocateDataDir(platform_.Registry(), platform_.Shell(), options_.rawCommandLine);
+        tools_->SetBackupFolder(dataDir_);
         CreateBrowser();
         OpenStore();
         storeReady_ = true;
@@ -83,7 +86,7 @@ void TfrmMain::OpenStore() {
 }
 
 void TfrmMain::SetHelpFile() {
-    helpFile_ = platform_.Shell().ProgramFolder() + QStringLiteral("/hoardwell.chm");
+    helpFolder_ = FindHelpFolder(platform_.Shell().ProgramFolder());
 }
 
 void TfrmMain::MoveOffScreen() {

@@ -333,7 +333,7 @@ class TfrmMain : public QMainWindow,
     int capturesRunning_ = 0;
     void GiveMemoryBack();
     int savedLeftEdge_ = 0;
-    QString helpFile_;
+    QString helpFolder_;  // the help pages; empty when none were found
 
     // Widgets
     QSplitter* Splitter1_ = nullptr;  // tree | right side
@@ -351,7 +351,9 @@ class TfrmMain : public QMainWindow,
     class TPrintHost;
     std::unique_ptr<TPrintHost> printHost_;
     std::unique_ptr<TPrinting> printing_;
-    std::unique_ptr<TWindowCaptureHost> captureHost_;
+    class TCaptureHost;
+    std::unique_ptr<TCaptureHost> captureHost_;
+    bool capturingScreen_ = false;  // the window is minimised for a screen grab
     std::unique_ptr<TScreenCapture> screenCapture_;
     std::unique_ptr<TToolsHost> toolsHost_;
     std::unique_ptr<tools::TClipTools> tools_;
@@ -366,6 +368,7 @@ class TfrmMain : public QMainWindow,
 
     QHash<QString, QAction*> commands_;
     QHash<QString, std::function<void()>> handlers_;
+    QMultiHash<QString, QString> popupMirrors_;  // menu item -> the pop-up items that run it
     QToolBar* ToolBar1_ = nullptr;
     QMenu* DetPop_ = nullptr;
     QMenu* ViewerPop_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,15 +19,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
+#include <thread>
 
 #include "DataMove.h"
+#include "FontNames.h"
 #include "dialogs/MessageBox.h"
 #include "store/ClipStore.h"
 #include "store/DataDir.h"
@@ -174,7 +180,7 @@ QWidget* TfrmSettings::BuildGeneral() {
     btnWavBrowse->setToolTip(QStringLiteral("Browse"));
 
     chkStartMin = Named(new QCheckBox(QStringLiteral("Start Minimized."), page), "chkStartMin");
-    chkWinStart = Named(new QCheckBox(QStringLiteral("Run at Windows Start"), page), "chkWinStart");
+    chkWinStart = Named(new QCheckBox(QStringLiteral("Run at login"), page), "chkWinStart");
     auto* closeBox =
         Named(new QGroupBox(QStringLiteral("Close Button : "), page), "closeButtonBox");
     chkCloseButton =
@@ -404,7 +410,7 @@ void TfrmSettings::FormShow() {
     }
     const TSettings& s = context_.settings;
     pageControl->setCurrentIndex(0);
-    const QStringList families = QFontDatabase::families();
+    const QStringList families = FontFamilyNames(QFontDatabase::families());
     FillFonts(cboCommentsFont, families, s.CommentFont);
     FillFonts(cboClipFont, families, s.DefFont);
     FillFonts(cboListFont, families, s.ClipListFont);
@@ -748,16 +754,62 @@ void TfrmSettings::WriteSettings() {
     }
 }
 
+TCopyOutcome RunCopyWithProgress(QWidget* parent, const TCopyJob& job, TCopyProgress& progress) {
+    QProgressDialog dialog(QStringLiteral("Copying the clip database to the new folder..."),
+                           QStringLiteral("Cancel"), 0, 1000, parent);
+    dialog.setObjectName(QStringLiteral("DataMoveProgress"));
+    dialog.setWindowTitle(QStringLiteral("Data Location"));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(0);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] {
+        progress.cancel = true;
+        dialog.setLabelText(QStringLiteral("Stopping the copy..."));
+    });
+
+    QEventLoop loop;
+    std::atomic<bool> finished{false};
+    TCopyOutcome outcome = TCopyOutcome::Failed;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+        dialog.setValue(progress.permille.load());
+        if (finished.load()) {
+            loop.quit();
+        }
+    });
+    std::thread worker([&] {
+        try {
+            outcome = job(progress);
+        } catch (...) {
+            outcome = TCopyOutcome::Failed;
+        }
+        finished = true;
+    });
+    dialog.setValue(0);
+    dialog.show();
+    poll.start();
+    loop.exec();
+    worker.join();
+    return outcome;
+}
+
 void TfrmSettings::MoveData() {
     const QString newDir = QDir::fromNativeSeparators(txtDataLoc->text());
     if (SameFolder(newDir, context_.dataDir)) {
         return;
     }
     TDataMoveResult result =
-        MoveDataLocation(context_.store, context_.dataDir, newDir, context_.platform.Registry());
+        MoveDataLocation(context_.store, context_.dataDir, newDir, context_.platform.Registry(),
+                         [this](const TCopyJob& job, TCopyProgress& progress) {
+                             return RunCopyWithProgress(this, job, progress);
+                         });
     if (!result.moved) {
         txtDataLoc->setText(QDir::toNativeSeparators(context_.dataDir));
-        hwui::Error(this, result.error);
+        if (!result.cancelled) {
+            hwui::Error(this, result.error);
+        }
         return;
     }
     context_.dataDir = newDir;
@@ -785,8 +837,9 @@ void TfrmSettings::btnOKClick() {
         hwui::Error(this, error.Message());
         return;
     }
-    MoveData();
+    // The move shows its own progress and can be cancelled: no hourglass over it.
     QApplication::restoreOverrideCursor();
+    MoveData();
     accept();
 }
 

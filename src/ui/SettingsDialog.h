@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "store/Retention.h"
 #include "store/Settings.h"
+#include "ui/DataMove.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -44,6 +45,10 @@ struct TOptionsContext {
     std::function<QString(QWidget*)> chooseWavFile;
     QString hunspellFolder = kHunspellFolder;
 };
+
+// Runs a data-move copy on a worker thread behind a modal progress dialog whose Cancel stops
+// it; the window stays responsive meanwhile. Returns the job's outcome.
+TCopyOutcome RunCopyWithProgress(QWidget* parent, const TCopyJob& job, TCopyProgress& progress);
 
 class TfrmSettings : public QDialog {
     Q_OBJECT

@@ -7,6 +7,7 @@ target_sources(hoardwell_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ClipListSort.cpp ${CMAKE_CURRENT_LIST_DIR}/ClipListSort.h
     ${CMAKE_CURRENT_LIST_DIR}/ClipViewer.cpp ${CMAKE_CURRENT_LIST_DIR}/ClipViewer.h
     ${CMAKE_CURRENT_LIST_DIR}/EditorToolbar.cpp ${CMAKE_CURRENT_LIST_DIR}/EditorToolbar.h
+    ${CMAKE_CURRENT_LIST_DIR}/FontNames.h
     ${CMAKE_CURRENT_LIST_DIR}/SpellCheck.cpp ${CMAKE_CURRENT_LIST_DIR}/SpellCheck.h
 )
 target_link_libraries(hoardwell_ui PRIVATE PkgConfig::HUNSPELL)

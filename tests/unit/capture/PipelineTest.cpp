@@ -342,7 +342,6 @@ TEST(CaptureAddress, FromTextAndFromWindowInfo) {
 TEST_F(CaptureTest, AddressAndNotesOfACapture) {
     const QByteArray withSource =
         platform::BuildHtmlFormat(QStringLiteral("<img src=x>"), QStringLiteral("http://page/"));
-    host.trackedUrl = QStringLiteral("\"http://tracked/\",\"Browser\"");
     struct Case {
         const char* what;
         QString title;
@@ -352,6 +351,7 @@ TEST_F(CaptureTest, AddressAndNotesOfACapture) {
         QString text;
         bool mainInFront;
         QString url;
+        QString tracked = QStringLiteral("\"http://tracked/\",\"Browser\"");
     };
     const std::vector<Case> cases{
         {"html source", "Page - Firefox", "/usr/bin/firefox", "", withSource, "", false,
@@ -364,6 +364,11 @@ TEST_F(CaptureTest, AddressAndNotesOfACapture) {
          "http://tracked/"},
         {"Opera beats html", "Page", "/usr/lib/opera/opera", "", withSource, "", false,
          "http://tracked/"},
+        // Without an address from the tracker the page's own one stays.
+        {"Netscape, nothing tracked", "Page - Netscape", "", "", withSource, "", false,
+         "http://page/", ""},
+        {"Opera, nothing tracked", "Page", "/usr/lib/opera/opera", "", withSource, "", false,
+         "http://page/", ""},
         {"AltIE",
          "Page - Other Browser",
          "",
@@ -381,6 +386,7 @@ TEST_F(CaptureTest, AddressAndNotesOfACapture) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        host.trackedUrl = c.tracked;
         desk.windows.windows[kEditor].text = c.title;
         desk.windows.windows[kEditor].exe = c.exe;
         desk.windows.foreground = c.mainInFront ? kMain : kEditor;

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <thread>
 
 #include "platform/fake/FakePlatform.h"
 #include "store/ClipStore.h"
@@ -139,6 +140,54 @@ TEST_F(DataMoveTest, DataFileAlreadyAtTargetIsNotOverwritten) {
     EXPECT_EQ(result.leftBehind, QStringList{oldDir + QStringLiteral("/_history")});
     EXPECT_EQ(ReadAll(oldDir + QStringLiteral("/_history")), QByteArray("old history"));
     EXPECT_EQ(ReadAll(newDir + QStringLiteral("/_history")), QByteArray("new history"));
+}
+
+// The copy runs beside a store that stays open and in use; what is written meanwhile is in
+// the moved database.
+TEST_F(DataMoveTest, StoreStaysInUseDuringTheCopyAndNothingWrittenMeanwhileIsLost) {
+    const QString newDir = root.File(QStringLiteral("new"));
+    int runs = 0;
+    TDataMoveResult result = MoveDataLocation(
+        store, oldDir, newDir, registry, [&](const TCopyJob& job, TCopyProgress& progress) {
+            TCopyOutcome outcome = TCopyOutcome::Failed;
+            std::thread worker([&] { outcome = job(progress); });
+            // This thread goes on using the store, as the window does while the copy runs.
+            if (runs++ == 0) {
+                store.Execute(QStringLiteral("INSERT INTO CLIPDATA (CatID, Name) VALUES (1, ?)"),
+                              {QStringLiteral("captured while copying")});
+            }
+            EXPECT_EQ(store.GetSetting(QStringLiteral("Marker")), QStringLiteral("kept"));
+            worker.join();
+            EXPECT_EQ(progress.permille.load(), 1000);
+            return outcome;
+        });
+    ASSERT_TRUE(result.moved) << result.error.toStdString();
+    EXPECT_EQ(runs, 2);  // the copy that missed the new clip was made again
+    EXPECT_EQ(store.Path(), newDir + QStringLiteral("/hoardwell.db3"));
+    EXPECT_EQ(ClipCount(), 201);
+    TClipStore reopened;
+    store.Close();
+    reopened.Open(newDir + QStringLiteral("/hoardwell.db3"));
+    TQueryCursor c = reopened.Query(
+        QStringLiteral("SELECT COUNT(*) FROM CLIPDATA WHERE Name = 'captured while copying'"));
+    ASSERT_TRUE(c.Step());
+    EXPECT_EQ(c.ColumnInt64(0), 1);
+    EXPECT_EQ(testsupport::UnixMode(newDir + QStringLiteral("/hoardwell.db3")), 0600);
+}
+
+TEST_F(DataMoveTest, CancelledCopyLeavesEverythingAsItWas) {
+    const QString newDir = root.File(QStringLiteral("new"));
+    TDataMoveResult result = MoveDataLocation(store, oldDir, newDir, registry,
+                                              [](const TCopyJob& job, TCopyProgress& progress) {
+                                                  progress.cancel = true;
+                                                  return job(progress);
+                                              });
+    EXPECT_FALSE(result.moved);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.error.isEmpty());
+    EXPECT_TRUE(QDir(newDir).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(oldDir + QStringLiteral("/hoardwell.db3")));
+    ExpectOldStoreWorks();
 }
 
 TEST(SameFolderTest, ComparesFoldersNotSpellings) {

@@ -1,5 +1,7 @@
 // The viewer on a real database: showing text, rich text and pictures, writing edits and
 // comments back, tabs, picture modes, links in the editor, clipboard commands, spell checking.
+#include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -10,12 +12,14 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include "ListViewFixture.h"
 #include "dialogs/MessageBox.h"
 #include "rtf/Rtf.h"
 #include "ui/EditorToolbar.h"
 #include "ui/ErrorReport.h"
+#include "ui/FontNames.h"
 #include "ui/SpellCheck.h"
 
 namespace {
@@ -543,6 +547,53 @@ TEST_F(ClipViewerTest, ToolbarFollowsAndSetsTheSelection) {
     EXPECT_TRUE(bar->CentreAlign->isChecked());
     bar->FontSize->setValue(20);
     EXPECT_EQ(viewer->EditView->currentCharFormat().fontPointSize(), 20);
+}
+
+TEST(FontNames, FoundryTagsGoAndEachFamilyIsListedOnce) {
+    EXPECT_EQ(FontFamilyNames({"C059 [UKWN]", "C059 [urw]", "DejaVu Sans", "abc", "Mono [x] y"}),
+              QStringList({"abc", "C059", "DejaVu Sans", "Mono [x] y"}));
+    QTextEdit editor;
+    TEditorToolbar bar(editor);
+    ASSERT_GT(bar.FontName->count(), 0);
+    for (int i = 0; i < bar.FontName->count(); ++i) {
+        EXPECT_FALSE(bar.FontName->itemText(i).endsWith(u']'))
+            << bar.FontName->itemText(i).toStdString();
+    }
+}
+
+// Typing "12" into the size box: the size is applied on Enter, and neither digit lands in the
+// clip's text.
+TEST(EditorToolbarSize, TypedSizeIsAppliedOnEnterAndTheFocusStaysInTheBox) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* editor = new QTextEdit(&window);
+    auto* bar = new TEditorToolbar(*editor, &window);
+    layout->addWidget(bar);
+    layout->addWidget(editor);
+    editor->setPlainText(QStringLiteral("some words"));
+    editor->selectAll();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    bar->FontSize->setFocus();
+    bar->FontSize->selectAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->FontSize->hasFocus(); }));
+    for (const QChar c : QStringLiteral("12")) {
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("some words"));
+    EXPECT_TRUE(bar->FontSize->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("some words"));
+    EXPECT_EQ(editor->textCursor().charFormat().fontPointSize(), 12);
+    EXPECT_TRUE(bar->FontSize->hasFocus());
+
+    // Leaving the box applies what was typed too.
+    bar->FontSize->selectAll();
+    QTest::keyClicks(bar->FontSize, QStringLiteral("9"));
+    editor->setFocus();
+    EXPECT_EQ(editor->textCursor().charFormat().fontPointSize(), 9);
 }
 
 TEST_F(ClipViewerTest, LiveSpellingUnderlinesAndSwitchesOff) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
+#include <functional>
 
 #include "dialogs/MessageBox.h"
 #include "platform/fake/FakePlatform.h"
@@ -176,6 +180,127 @@ TEST_F(MainMenusTest, ToolbarButtonsFollowTheirOwnStatesAndRunTheirMenuCommand) 
     EXPECT_EQ(boxes.Shown()[0].text,
               "Are you sure you want to permanently remove all items from the trash.");
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+// Every pop-up item that runs a menu command, with that command.
+const std::pair<const char*, const char*> kPopupItems[] = {
+    {"popCopy", "mnuCopy"},       {"popDetDel", "mnuDel"},
+    {"popEdit", "mnuProp"},       {"Print2", "PrintSelectedClips1"},
+    {"SaveAs2", "SaveAs1"},       {"SendClipbyEmail1", "mnuSMTP"},
+    {"SelectAll2", "SelectAll1"}, {"Paste1", "mnuPaste"},
+    {"Format1", "ReformatClip1"}, {"ConvertCase1", "mnuChangeCase"},
+    {"SaveAs3", "SaveAs1"},       {"popViewasHTML", "mnuViewHTML"},
+};
+
+TEST_F(MainMenusTest, PopupItemsFollowTheStatesOfTheirMenuItems) {
+    auto w = Start();
+    ASSERT_TRUE(w->CreationComplete()) << errors.join("|").toStdString();
+    w->show();
+    const qint64 cat = DefaultCategory(*w);
+    TImageCache images;
+    TClips clips(w->Store(), w->EditCache(), images);
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    images.SetBitmap(picture);
+    const qint64 pictureId =
+        clips.AddClip("a picture", "100", false, {}, cat, {}, "Bitmap", "paint").ClipId;
+    const qint64 textId = AddStoredClip(*w, "a text", "some words");
+    Cmd(*w, "Refresh1")->trigger();
+    TClipList& list = w->List();
+    ASSERT_GE(list.RowCount(), 3);
+
+    struct TSelection {
+        const char* what;
+        std::function<void()> select;
+        bool rowCommandsOn;  // expected state of Print2, SendClipbyEmail1 and SaveAs3
+    };
+    const TSelection selections[] = {
+        {"text clip", [&] { list.SelectRow(list.Model().RowOfClip(textId)); }, true},
+        {"picture clip", [&] { list.SelectRow(list.Model().RowOfClip(pictureId)); }, true},
+        {"nothing", [&] { list.clearSelection(); }, false},
+        {"text clip again", [&] { list.SelectRow(list.Model().RowOfClip(textId)); }, true},
+    };
+    for (const TSelection& sel : selections) {
+        SCOPED_TRACE(sel.what);
+        sel.select();
+        QCoreApplication::processEvents();
+        for (const auto& [popup, menu] : kPopupItems) {
+            EXPECT_EQ(Cmd(*w, popup)->isEnabled(), Cmd(*w, menu)->isEnabled())
+                << popup << " as " << menu;
+        }
+        for (const char* name : {"Print2", "SendClipbyEmail1", "SaveAs3"}) {
+            EXPECT_EQ(Cmd(*w, name)->isEnabled(), sel.rowCommandsOn) << name;
+        }
+    }
+    // The list's Copy Clip follows the list, not the editor's empty selection.
+    w->List().SelectRow(w->List().Model().RowOfClip(textId));
+    EXPECT_TRUE(Cmd(*w, "popCopy")->isEnabled());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+// Capture minimises the window for the grab; afterwards Hide and minimising work as before.
+TEST_F(MainMenusTest, AfterAScreenCaptureHideAndMinimiseGoToTheTrayAgain) {
+    auto w = Start();
+    ASSERT_TRUE(w->CreationComplete()) << errors.join("|").toStdString();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    hwui::TScriptedMessages boxes;  // where the offscreen screen gives no picture
+    Cmd(*w, "ScreenCapture1")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_FALSE(w->HiddenToTray());
+
+    Cmd(*w, "mnuHide")->trigger();
+    EXPECT_TRUE(w->HiddenToTray());
+    EXPECT_FALSE(w->isVisible());
+    w->ShowFromTray(true);
+    EXPECT_TRUE(w->isVisible());
+
+    w->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->HiddenToTray());
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(MainMenusTest, ReformatKeepsAPrivateBackupInTheDataFolderThatUndoRestores) {
+    auto w = Start();
+    ASSERT_TRUE(w->CreationComplete()) << errors.join("|").toStdString();
+    w->show();
+    const qint64 id = AddStoredClip(*w, "spaced", "one   two\n   three");
+    Cmd(*w, "Refresh1")->trigger();
+    w->List().SelectRow(w->List().Model().RowOfClip(id));
+    QTextEdit& editor = *w->Viewer().EditView;
+    const QString before = editor.toPlainText();
+    ASSERT_TRUE(before.startsWith("one   two"));
+
+    Cmd(*w, "ReformatClip1")->trigger();
+    EXPECT_NE(editor.toPlainText(), before);
+    const QString bak = w->DataDir() + "/bak.tmp";
+    ASSERT_TRUE(QFileInfo::exists(bak));
+    EXPECT_FALSE(QFileInfo::exists(platform.shell.programFolder + "/bak.tmp"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(bak).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The viewer's Undo loads the backup back and deletes it.
+    Cmd(*w, "Undo1")->trigger();
+    EXPECT_EQ(editor.toPlainText(), before);
+    EXPECT_FALSE(QFileInfo::exists(bak));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+// Without its pages the help says so and opens nothing (the pages themselves are opened by
+// the end-to-end test: showing one starts the page engine, which this process cannot host).
+TEST_F(MainMenusTest, HelpWithoutItsPagesSaysSo) {
+    auto w = Start();
+    ASSERT_TRUE(w->CreationComplete()) << errors.join("|").toStdString();
+    hwui::TScriptedMessages boxes;
+    Cmd(*w, "HelpContents1")->trigger();
+    ASSERT_EQ(boxes.Shown().size(), 1);
+    EXPECT_EQ(boxes.Shown()[0].text, "The help pages were not found with the program.");
+    EXPECT_TRUE(platform.shell.opened.isEmpty());
+    EXPECT_NE(w->Viewer().ActiveTab(), TClipViewer::kWebTab);
 }
 
 TEST_F(MainMenusTest, HidingToTheTrayAndTheTrayMenusFirstItem) {

@@ -99,17 +99,18 @@ TEST_F(StartupTest, OnlyTheExactActivateMessageBringsTheWindowBack) {
 }
 
 TEST_F(StartupTest, ClosingSavesTheLayoutDeletesBakTmpAndReleasesHotkeys) {
-    {
-        QFile bak(dir.File("program/bak.tmp"));
-        ASSERT_TRUE(bak.open(QIODevice::WriteOnly));
-    }
+    QString bakPath;
     {
         auto w = Start();
+        bakPath = w->DataDir() + "/bak.tmp";
+        QFile bak(bakPath);
+        ASSERT_TRUE(bak.open(QIODevice::WriteOnly));
+        bak.close();
         w->ShowAtStart();
         w->resize(700, 500);
         w->FullPane(true);
     }  // the window closes here
-    EXPECT_FALSE(QFile::exists(dir.File("program/bak.tmp")));
+    EXPECT_FALSE(QFile::exists(bakPath));
     EXPECT_EQ(platform.hotkeys.atoms.Find("HPPrevClip"), 0);
     EXPECT_TRUE(platform.hotkeys.registered.empty());
 

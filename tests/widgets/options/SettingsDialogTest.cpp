@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "dialogs/MessageBox.h"
 #include "platform/fake/FakePlatform.h"
@@ -254,6 +261,31 @@ TEST_F(SettingsDialogTest, ZeroDaysAreRefusedWithTheReasonAndAnOldZeroRuleSurviv
     EXPECT_EQ(trashRule, (TPurgeOptions{TPurgeKind::OlderThan, 1}));
 }
 
+// The desktop here is not Windows: no caption, label, tip or tab of the dialog names it.
+TEST_F(SettingsDialogTest, NoCaptionNamesWindows) {
+    Open();
+    QStringList texts;
+    for (const QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        texts << b->text() << b->toolTip();
+    }
+    for (const QLabel* l : dialog->findChildren<QLabel*>()) {
+        texts << l->text();
+    }
+    for (const QGroupBox* g : dialog->findChildren<QGroupBox*>()) {
+        texts << g->title();
+    }
+    for (const QTabWidget* t : dialog->findChildren<QTabWidget*>()) {
+        for (int i = 0; i < t->count(); ++i) {
+            texts << t->tabText(i);
+        }
+    }
+    ASSERT_GT(texts.size(), 20);
+    for (const QString& text : texts) {
+        EXPECT_FALSE(text.contains(QStringLiteral("Windows"), Qt::CaseInsensitive))
+            << text.toStdString();
+    }
+}
+
 TEST_F(SettingsDialogTest, EmptiedNumberBoxIsStoredEmpty) {
     Open();
     Find<QLineEdit>("txtTextSize")->clear();
@@ -264,6 +296,7 @@ TEST_F(SettingsDialogTest, EmptiedNumberBoxIsStoredEmpty) {
 
 TEST_F(SettingsDialogTest, StartEntryFollowsTheBox) {
     Open();
+    EXPECT_EQ(Find<QCheckBox>("chkWinStart")->text(), QStringLiteral("Run at login"));
     EXPECT_FALSE(Find<QCheckBox>("chkWinStart")->isChecked());
     Click("chkWinStart");
     Click("btnOK");
@@ -420,6 +453,62 @@ TEST_F(SettingsDialogTest, DataLocationMovesDatabase) {
     EXPECT_EQ(Setting("Marker"), QStringLiteral("here"));
     // Settings written at OK went with the database.
     EXPECT_EQ(Setting("NumClips"), QStringLiteral("10"));
+}
+
+// The move copies on a worker behind a progress dialog: the window's own timers keep running
+// while the database is copied.
+TEST_F(SettingsDialogTest, DataMoveShowsProgressWhileTheWindowKeepsRunning) {
+    const QString newDir = dir.File(QStringLiteral("moved"));
+    Open();
+    fake.shell.browseAnswer = newDir;
+    Click("DataBrowseBtn");
+    int ticks = 0;
+    bool progressSeen = false;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible()) {
+                progressSeen = true;
+            }
+        }
+    });
+    tick.start();
+    Click("btnOK");
+    tick.stop();
+    EXPECT_TRUE(progressSeen);
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(dialog->DataMoved());
+    EXPECT_EQ(store.Path(), newDir + QStringLiteral("/hoardwell.db3"));
+    EXPECT_TRUE(messages.Shown().isEmpty());
+}
+
+TEST_F(SettingsDialogTest, CancelInTheProgressDialogStopsTheCopy) {
+    QWidget parent;
+    TCopyProgress progress;
+    bool ranOnAnotherThread = false;
+    const auto main = std::this_thread::get_id();
+    const TCopyJob job = [&](TCopyProgress& p) {
+        ranOnAnotherThread = std::this_thread::get_id() != main;
+        for (int i = 0; i < 2000 && !p.cancel; ++i) {
+            p.permille = std::min(i, 900);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return p.cancel ? TCopyOutcome::Cancelled : TCopyOutcome::Done;
+    };
+    QTimer::singleShot(100, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible()) {
+                if (auto* button = d->findChild<QPushButton*>()) {
+                    button->click();  // as the user clicks Cancel
+                }
+            }
+        }
+    });
+    EXPECT_EQ(RunCopyWithProgress(&parent, job, progress), TCopyOutcome::Cancelled);
+    EXPECT_TRUE(ranOnAnotherThread);
+    EXPECT_TRUE(progress.cancel);
 }
 
 TEST_F(SettingsDialogTest, UnusableDataLocationKeepsDialogOpenAndWritesNothing) {

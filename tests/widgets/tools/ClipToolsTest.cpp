@@ -40,8 +40,10 @@ class TFakeHost : public tools::IToolsHost {
     const TImageCache& ShownPicture() override { return picture; }
     tools::TExportList ListForExport() override { return list; }
     QColor ActiveBorderColour() override { return Qt::black; }
+    QString ChosenFilter() override { return chosenFilter; }
 
     QTextEdit editor;
+    QString chosenFilter;
     int clipTab = 0;
     QString saveName;
     QStringList filters;
@@ -130,6 +132,67 @@ TEST_F(ClipToolsTest, MergeToFileAndSaveAsWriteByExtension) {
     tools.SaveAs();
     EXPECT_EQ(host.filters.last(), tools::kPictureFilter);
     EXPECT_EQ(ReadAll(host.saveName), host.picture.ToBmp());
+}
+
+TEST(SaveFileName, TakesTheChosenFiltersExtensionWhenItHasNone) {
+    const struct {
+        const char* name;
+        const char* filter;
+        const char* result;
+    } cases[] = {
+        {"/d/list", "CSV File (*.csv)", "/d/list.csv"},
+        {"/d/list.", "HTML File (*.htm)", "/d/list.htm"},
+        {"/d/list.txt", "CSV File (*.csv)", "/d/list.txt"},
+        {"/d/list.doc", "CSV File (*.csv)", "/d/list.doc"},
+        {"/d/list", "All Files (*.*)", "/d/list"},
+        {"/d/list", "", "/d/list"},
+        {"/d.x/pic", "JPEG (*.jpg)", "/d.x/pic.jpg"},
+        {"", "Text File (*.txt)", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            tools::WithFilterExtension(QString::fromUtf8(c.name), QString::fromUtf8(c.filter)),
+            QString::fromUtf8(c.result))
+            << c.name << " " << c.filter;
+    }
+}
+
+TEST_F(ClipToolsTest, ExportCompletesTheNameOrSaysWhyNothingWasWritten) {
+    host.list.Rows.push_back({"n", {"1", "", "", "", "", "", "3"}, 0});
+    host.saveName = dir.File("list");
+    host.chosenFilter = QStringLiteral("CSV File (*.csv)");
+    tools.ExportCategoryList();
+    EXPECT_FALSE(ReadAll(dir.File("list.csv")).isEmpty());
+    EXPECT_TRUE(messages.Shown().isEmpty());
+
+    // All Files with a name the export cannot read a format from: nothing, and a reason.
+    host.saveName = dir.File("other.doc");
+    host.chosenFilter = QStringLiteral("All Files (*.*)");
+    tools.ExportCategoryList();
+    EXPECT_FALSE(QFileInfo::exists(host.saveName));
+    ASSERT_EQ(messages.Shown().size(), 1);
+    EXPECT_EQ(messages.Shown().front().kind, hwui::Kind::Error);
+    EXPECT_TRUE(messages.Shown().front().text.contains(".csv"));
+
+    // An empty list writes no delimited file, and says so.
+    messages.Clear();
+    host.list.Rows.clear();
+    host.saveName = dir.File("empty.csv");
+    tools.ExportCategoryList();
+    EXPECT_FALSE(QFileInfo::exists(host.saveName));
+    EXPECT_EQ(messages.Shown().size(), 1);
+
+    // Save As takes the picture filter's extension too: a JPEG.
+    messages.Clear();
+    host.imagePane = true;
+    QImage image(3, 3, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    host.picture.SetBitmap(image);
+    host.saveName = dir.File("pic");
+    host.chosenFilter = QStringLiteral("JPEG (*.jpg)");
+    tools.SaveAs();
+    EXPECT_TRUE(ReadAll(dir.File("pic.jpg")).startsWith("\xFF\xD8"));
+    EXPECT_TRUE(messages.Shown().isEmpty());
 }
 
 TEST_F(ClipToolsTest, FileErrorsAreReported) {
