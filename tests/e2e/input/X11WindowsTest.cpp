@@ -162,6 +162,9 @@ TEST_F(X11WindowsTest, ForegroundWatchFollowsSwitchesAndTitles) {
     ForeignWindow other("Foreign first");
     ASSERT_NE(other.id, xcb_window_t(XCB_WINDOW_NONE));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows.IsVisible(other.id); }, kWaitMs));
+    // The manager may give a new window the focus: the watch starts with ours in front, so
+    // that the switch below is a change.
+    ASSERT_TRUE(windows.SetForeground(ours.winId()));
 
     // What the tracker would answer at each report.
     std::vector<std::pair<platform::WinId, QString>> seen;
