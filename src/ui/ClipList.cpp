@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
+#include <QUrl>
 #include <algorithm>
 
 #if defined(__GLIBC__)
@@ -21,6 +22,7 @@
 #include "store/ClipDate.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
+#include "tools/LaunchUrl.h"
 #include "ui/CategoryTree.h"
 #include "ui/Icons.h"
 
@@ -392,9 +394,9 @@ void TClipList::mouseReleaseEvent(QMouseEvent* event) {
     if (at.isValid()) {
         host_.lstDetailsClick();
     }
-    const QString link = model_.LinkAt(at);
-    if (!link.isEmpty()) {
-        shell_.OpenWithDefaultHandler(link);
+    // Cells show addresses from other programs and window titles: only web addresses open.
+    if (const std::optional<QUrl> url = WebAddressOf(model_.LinkAt(at))) {
+        shell_.OpenWithDefaultHandler(url->toString(QUrl::FullyEncoded));
     }
 }
 

@@ -208,6 +208,33 @@ TEST_F(ClipListTest, ReleasingOverALinkOpensIt) {
     EXPECT_EQ(platform.shell.opened.size(), 1);
 }
 
+// A link cell can show any text with "://" (window titles too): only web addresses go to the
+// desktop opener, the rest quietly stay text.
+TEST_F(ClipListTest, OnlyWebAddressesInLinkCellsAreOpened) {
+    const struct {
+        const char* address;
+        const char* opened;
+    } cases[] = {
+        {"https://site.org/a b", "https://site.org/a%20b"},
+        {"ftp://files.example/x", "ftp://files.example/x"},
+        {"file:///etc/passwd", ""},
+        {"smb://server/share", ""},
+        {"javascript://%0aalert(1)", ""},
+        {"mailto:me@example.com", ""},
+    };
+    list->show();
+    host.viewer = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        platform.shell.opened.clear();
+        AddText(QStringLiteral("t"), category, QString::fromUtf8(c.address));
+        list->LoadClipList(category, false);
+        const QRect cell = list->visualRect(list->Model().index(0, 5));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(platform.shell.opened.join(u' ').toStdString(), c.opened);
+    }
+}
+
 TEST_F(ClipListTest, DraggedIdsAreTheSelectedRowsInListOrder) {
     const qint64 a = AddText(QStringLiteral("a"), category);
     const qint64 b = AddText(QStringLiteral("b"), category);
