@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hoardwell"));
     QApplication::setOrganizationName(QStringLiteral("VORNEX"));
+    QApplication::setApplicationVersion(QStringLiteral(HOARDWELL_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);  // the program lives on in the tray
 
     std::unique_ptr<platform::IPlatform> desktop = platform::CreateX11Platform();

@@ -52,6 +52,18 @@ QLabel* Label(const QString& text, QWidget* parent, const char* name) {
 
 }  // namespace
 
+QString ProgramVersion() {
+    return QStringLiteral(HOARDWELL_VERSION);
+}
+
+QString BrowserEngineVersion() {
+#ifdef HOARDWELL_WEBENGINE_VERSION
+    return QStringLiteral("Qt WebEngine " HOARDWELL_WEBENGINE_VERSION);
+#else
+    return {};
+#endif
+}
+
 TfrmAbout::TfrmAbout(const TAboutInfo& info, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Hoardwell"));

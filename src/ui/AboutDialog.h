@@ -26,6 +26,11 @@ class TfrmAbout : public QDialog {
     QStringList lines_;
 };
 
+// The program's version, as the build sets it.
+QString ProgramVersion();
+// The page engine the browser tab is built with, e.g. "Qt WebEngine 6.4.2"; empty without one.
+QString BrowserEngineVersion();
+
 // Resident memory of this process from /proc/self/status; -1 when it cannot be read.
 qint64 ResidentMemoryBytes();
 

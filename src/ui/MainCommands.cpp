@@ -213,7 +213,8 @@ void TfrmMain::OpenHelp(int context) {
 
 void TfrmMain::ShowAbout() {
     TAboutInfo info;
-    info.version = QApplication::applicationVersion();
+    info.version = ProgramVersion();
+    info.browserVersion = webBrowser_ ? BrowserEngineVersion() : QString();
     info.copiesMade = monitor_.CopiesMade();
     info.residentBytes = ResidentMemoryBytes();
     info.dataDir = dataDir_;

@@ -17,9 +17,11 @@ if(HOARDWELL_WEBENGINE)
         ${CMAKE_CURRENT_LIST_DIR}/BrowserChannel.cpp ${CMAKE_CURRENT_LIST_DIR}/BrowserChannel.h
         ${CMAKE_CURRENT_LIST_DIR}/BrowserEngineChild.cpp)
     target_link_libraries(hoardwell_ui PUBLIC Qt6::Network)
+    find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
     target_compile_definitions(hoardwell_ui
         PUBLIC HOARDWELL_HAS_WEBENGINE=1
-        PRIVATE HOARDWELL_BROWSER_PROGRAM_DIR="${HOARDWELL_OUTPUT_DIR}")
+        PRIVATE HOARDWELL_BROWSER_PROGRAM_DIR="${HOARDWELL_OUTPUT_DIR}"
+                HOARDWELL_WEBENGINE_VERSION="${Qt6WebEngineWidgets_VERSION}")
     add_subdirectory(${PROJECT_SOURCE_DIR}/src/browserhost ${CMAKE_BINARY_DIR}/src/browserhost)
     add_dependencies(hoardwell_ui hoardwell-browser)
 else()

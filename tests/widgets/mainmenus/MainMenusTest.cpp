@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <functional>
 
 #include "dialogs/MessageBox.h"
@@ -15,6 +17,7 @@
 #include "store/ImageCache.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
+#include "ui/AboutDialog.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 
@@ -347,6 +350,32 @@ TEST_F(MainMenusTest, TheMainWindowIsInFrontOnlyWhenTheDesktopSaysSo) {
     EXPECT_TRUE(w->MainWindowInFront());
     w->hide();
     EXPECT_FALSE(w->MainWindowInFront());
+}
+
+// The About box names the version the build sets, and the browser engine when there is one.
+TEST_F(MainMenusTest, AboutNamesTheProgramsVersionAndTheBrowserEngine) {
+    auto w = Start();
+    QString version;
+    QStringList lines;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<TfrmAbout*>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        version = about->findChild<QLabel*>(QStringLiteral("lblVersion"))->text();
+        lines = about->SystemInfoLines();
+        about->reject();
+    });
+    Cmd(*w, "About1")->trigger();
+
+    EXPECT_EQ(version, QStringLiteral("Version " HOARDWELL_VERSION));
+    EXPECT_FALSE(QStringLiteral(HOARDWELL_VERSION).isEmpty());
+    const QStringList browser = lines.filter(QStringLiteral("Browser Version : "));
+    if (w->WebBrowser() != nullptr) {
+        ASSERT_EQ(browser.size(), 1);
+        EXPECT_TRUE(browser[0].startsWith(QStringLiteral("Browser Version : Qt WebEngine 6.")))
+            << browser[0].toStdString();
+    } else {
+        EXPECT_TRUE(browser.isEmpty());
+    }
 }
 
 TEST_F(MainMenusTest, HotkeyItemsOnlyListsJustTheClipsWithAHotkey) {
