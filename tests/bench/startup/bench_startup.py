@@ -7,8 +7,9 @@ For each run it reports:
   - launch -> tray icon: until the program's icon window is embedded in the tray's window tree
     (not merely a window with _XEMBED_INFO, which Qt puts on every top-level window), and the
     CPU time the program used until then (which a busy machine does not inflate);
-  - RSS and PSS summed over the program and every process it started, after --settle idle
-    seconds;
+  - RSS, PSS and private dirty memory (what the program wrote itself: heap, stacks, the
+    libraries' relocated data, which no desktop shares) summed over the program and every
+    process it started, after --settle idle seconds;
   - CPU time (user + system) those processes used over the --idle seconds that follow.
 
 usage: bench_startup.py BINARY [--store FILE [--link]] [--runs N] [--settle S] [--idle S]
@@ -55,8 +56,8 @@ def tree(pid):
 
 
 def memory_kib(pids):
-    """(RSS, PSS) in KiB summed over `pids`."""
-    rss = pss = 0
+    """(RSS, PSS, private dirty) in KiB summed over `pids`."""
+    rss = pss = dirty = 0
     for pid in pids:
         try:
             with open(f"/proc/{pid}/smaps_rollup") as f:
@@ -65,9 +66,11 @@ def memory_kib(pids):
                         rss += int(line.split()[1])
                     elif line.startswith("Pss:"):
                         pss += int(line.split()[1])
+                    elif line.startswith("Private_Dirty:"):
+                        dirty += int(line.split()[1])
         except OSError:
             pass
-    return rss, pss
+    return rss, pss, dirty
 
 
 def cpu_ticks(pids):
@@ -201,11 +204,11 @@ def one_run(binary, store, link, settle, idle):
         tray_cpu_ms = cpu_ticks(tree(p.pid)) * 1000 / TICKS
         time.sleep(settle)
         pids = tree(p.pid)
-        rss, pss = memory_kib(pids)
+        rss, pss, dirty = memory_kib(pids)
         ticks = cpu_ticks(tree(p.pid))
         time.sleep(idle)
         cpu_ms = (cpu_ticks(tree(p.pid)) - ticks) * 1000 / TICKS
-        return tray_ms, rss, pss, cpu_ms, len(pids), tray_cpu_ms
+        return tray_ms, rss, pss, cpu_ms, len(pids), tray_cpu_ms, dirty
     finally:
         home.close()
 
@@ -242,15 +245,17 @@ def main():
     label = os.path.basename(a.store) if a.store else "empty store"
     if a.beside:
         label += f" beside {a.beside}"
-    for i, (tray, rss, pss, cpu, n, tray_cpu) in enumerate(results, 1):
+    for i, (tray, rss, pss, cpu, n, tray_cpu, dirty) in enumerate(results, 1):
         print(f"  run {i}: tray icon {tray:.0f} ms ({tray_cpu:.0f} ms CPU); {n} process(es) "
               f"RSS {rss / 1024:.1f} MiB, "
-              f"PSS {pss / 1024:.1f} MiB; CPU {cpu:.0f} ms over {a.idle:.0f} idle s")
+              f"PSS {pss / 1024:.1f} MiB, private dirty {dirty / 1024:.1f} MiB; "
+              f"CPU {cpu:.0f} ms over {a.idle:.0f} idle s")
     med = lambda k: statistics.median(r[k] for r in results)  # noqa: E731
     print(f"{label}: launch -> tray icon median {med(0):.0f} ms "
           f"(min {min(r[0] for r in results):.0f}, max {max(r[0] for r in results):.0f}; "
           f"CPU {med(5):.0f} ms, load average {os.getloadavg()[0]:.1f}); "
-          f"after {a.settle:.0f} s idle RSS {med(1) / 1024:.1f} MiB, PSS {med(2) / 1024:.1f} MiB "
+          f"after {a.settle:.0f} s idle RSS {med(1) / 1024:.1f} MiB, PSS {med(2) / 1024:.1f} MiB, "
+          f"private dirty {med(6) / 1024:.1f} MiB "
           f"(all processes); CPU over {a.idle:.0f} idle s median {med(3):.0f} ms")
 
 
