@@ -13,7 +13,7 @@ For each run it reports:
   - CPU time (user + system) those processes used over the --idle seconds that follow.
 
 usage: bench_startup.py BINARY [--store FILE [--link]] [--runs N] [--settle S] [--idle S]
-                        [--beside PROGRAM]
+                        [--beside PROGRAM] [--shown]
 
 --link uses the store itself (a hard link) instead of a copy: quicker for a store of
 gigabytes, but the program writes to it (settings, indexes on its first start).
@@ -175,7 +175,7 @@ TRAYS = []
 XTREE = []
 
 
-def one_run(binary, store, link, settle, idle):
+def one_run(binary, store, link, settle, idle, shown):
     home = hwe2e.Home()
     try:
         home.write_conf("[Settings]\nSplashScreen4=N\n")
@@ -187,7 +187,7 @@ def one_run(binary, store, link, settle, idle):
                 os.link(store, db)
             else:
                 shutil.copy2(store, db)
-        hwe2e.put_settings(db, {"StartMin": "1"})
+        hwe2e.put_settings(db, {"StartMin": "0" if shown else "1"})
         xtree = XTREE[0]
         started = time.monotonic()
         p = home.start(binary)
@@ -223,6 +223,8 @@ def main():
     ap.add_argument("--idle", type=float, default=10.0, help="seconds of idle CPU measured")
     ap.add_argument("--beside", help="a program kept running during the runs (for example "
                     "copyq): PSS shares library pages with what else runs, as on a desktop")
+    ap.add_argument("--shown", action="store_true",
+                    help="start with the window shown (its default category listed)")
     a = ap.parse_args()
     hwe2e.need_display()
     TRAYS.extend(hwe2e.xdotool("search", "--class", "trayer"))
@@ -236,7 +238,7 @@ def main():
                                   stderr=subprocess.DEVNULL)
         time.sleep(5)
     try:
-        results = [one_run(os.path.abspath(a.binary), a.store, a.link, a.settle, a.idle)
+        results = [one_run(os.path.abspath(a.binary), a.store, a.link, a.settle, a.idle, a.shown)
                    for _ in range(a.runs)]
     finally:
         if beside:
@@ -245,6 +247,8 @@ def main():
     label = os.path.basename(a.store) if a.store else "empty store"
     if a.beside:
         label += f" beside {a.beside}"
+    if a.shown:
+        label += ", window shown"
     for i, (tray, rss, pss, cpu, n, tray_cpu, dirty) in enumerate(results, 1):
         print(f"  run {i}: tray icon {tray:.0f} ms ({tray_cpu:.0f} ms CPU); {n} process(es) "
               f"RSS {rss / 1024:.1f} MiB, "
