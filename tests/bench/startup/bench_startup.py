@@ -232,6 +232,10 @@ def main():
         raise SystemExit("no tray (trayer) on this display: start the session with-tray")
     TRAYS[:] = [int(t) for t in TRAYS]
     XTREE.append(XTree())
+    others = subprocess.run(["pgrep", "-x", "hoardwell"], capture_output=True, text=True).stdout
+    if others.split():
+        print(f"warning: other Hoardwell processes run ({' '.join(others.split())}); they share "
+              "its libraries and lower its PSS", file=sys.stderr)
     beside = None
     if a.beside:
         beside = subprocess.Popen(shlex.split(a.beside), stdout=subprocess.DEVNULL,
