@@ -20,7 +20,7 @@ namespace {
 using namespace detail;
 
 bool IsRtf(const QByteArray& bytes) {
-    return bytes.startsWith("{\\rtf");
+    return RtfStart(bytes) >= 0;
 }
 
 // Text that is not RTF: UTF-8 when it decodes cleanly, Latin-1 otherwise.

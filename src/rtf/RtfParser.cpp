@@ -119,6 +119,23 @@ void FixSurrogates(QString& text) {
 
 }  // namespace
 
+qsizetype RtfStart(QByteArrayView bytes) {
+    const auto blanks = [&](qsizetype i) {
+        while (i < bytes.size() &&
+               (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) {
+            ++i;
+        }
+        return i;
+    };
+    qsizetype i = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    i = blanks(i);
+    if (i >= bytes.size() || bytes[i] != '{') {
+        return -1;
+    }
+    i = blanks(i + 1);
+    return bytes.sliced(i).startsWith("\\rtf") ? i : -1;
+}
+
 void SanitizeText(QString& text) {
     qsizetype out = 0;
     QChar* d = text.data();
@@ -141,6 +158,10 @@ void TParser::Run() {
     const char* p = rtf_.constData();
     const char* const end = p + rtf_.size();
     bool finished = false;
+    if (const qsizetype start = RtfStart(rtf_); start > 0) {
+        OpenGroup();
+        p += start;
+    }
     // With a limit, long runs of text are taken in pieces so that their text can be dropped
     // as it is read.
     const qsizetype piece = limit_ >= 0 ? 4096 : std::numeric_limits<qsizetype>::max();
@@ -165,9 +186,18 @@ void TParser::Run() {
         if (c == '{') {
             OpenGroup();
             ++p;
-        } else if (c == '}') {
+            continue;
+        }
+        if (c == '\r' || c == '\n' || c == 0) {
             ++p;
-            if (overflow_ == 0 && stack_.size() == 1) {
+            continue;
+        }
+        // \* marks a destination only where it opens its group.
+        const bool starts = groupStart_ && c == '\\' && p + 1 < end && p[1] == '*';
+        groupStart_ = starts;
+        if (c == '}') {
+            ++p;
+            if (overflow_ == 0 && depth_ == 1) {
                 CloseGroup();
                 finished = true;
                 break;
@@ -221,8 +251,6 @@ void TParser::Run() {
                 ControlSymbol(*p);
                 ++p;
             }
-        } else if (c == '\r' || c == '\n' || c == 0) {
-            ++p;
         } else if (c == '\t') {
             ++p;
             if (!SkipFallback()) {
@@ -253,12 +281,18 @@ bool TParser::OverLimit() const {
 void TParser::OpenGroup() {
     FlushBytes();
     star_ = false;
+    groupStart_ = true;
     fallback_ = 0;
-    if (static_cast<int>(stack_.size()) >= kMaxGroupDepth || overflow_ > 0) {
+    if (depth_ >= kMaxGroupDepth || overflow_ > 0) {
         ++overflow_;
         return;
     }
-    stack_.push_back(st_);
+    if (!stack_.empty() && stack_.back().state == st_) {
+        ++stack_.back().repeat;
+    } else {
+        stack_.push_back(TFrame{st_});
+    }
+    ++depth_;
     if (st_.dest == EDest::FontTable) {
         st_.dest = EDest::FontEntry;
     }
@@ -272,14 +306,14 @@ void TParser::CloseGroup() {
         --overflow_;
         return;
     }
-    if (stack_.empty()) {
+    if (depth_ == 0) {
         return;
     }
-    if (stack_.size() == 1) {
+    if (depth_ == 1) {
         FinishBody();
     }
     const EDest closing = st_.dest;
-    const bool ends = closing != stack_.back().dest;
+    const bool ends = closing != stack_.back().state.dest;
     int fieldLink = 0;
     EListStyle pnStyle = EListStyle::None;
     if (ends) {
@@ -314,8 +348,11 @@ void TParser::CloseGroup() {
                 break;
         }
     }
-    st_ = stack_.back();
-    stack_.pop_back();
+    st_ = stack_.back().state;
+    if (--stack_.back().repeat == 0) {
+        stack_.pop_back();
+    }
+    --depth_;
     if (ends && closing == EDest::FieldInst) {
         st_.fieldLink = fieldLink;
     }
@@ -361,7 +398,7 @@ void TParser::ControlWord(const char* name, int len, bool hasParam, int param) {
 void TParser::ControlSymbol(char c) {
     FlushBytesIfNotText(c);
     if (c == '*') {
-        star_ = true;
+        star_ = groupStart_;
         return;
     }
     star_ = false;

@@ -3,6 +3,7 @@
 // extraction. It resolves destinations, code pages, \u fallbacks and the font, colour and list
 // tables, and hands body content to a sink as runs of text with their character properties.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QColor>
 #include <QHash>
 #include <QList>
@@ -15,8 +16,9 @@
 
 namespace rtf::detail {
 
-// Limits that keep hostile input cheap.
-inline constexpr int kMaxGroupDepth = 1000;
+// Limits that keep hostile input cheap. Mail converted from HTML nests groups thousands deep;
+// past this depth groups are only counted, and their state is no longer restored.
+inline constexpr int kMaxGroupDepth = 1 << 17;
 inline constexpr int kMinHalfPoints = 2;
 inline constexpr int kMaxHalfPoints = 3276;
 inline constexpr int kMaxTwips = 31680;  // 22 inches
@@ -74,6 +76,8 @@ struct TParaProps {
     int listLevel = 0;                      // \ilvl
     EListStyle pnStyle = EListStyle::None;  // old-style \pn numbering
     int pnLevel = 0;
+
+    bool operator==(const TParaProps&) const = default;
 };
 
 // A paragraph's list membership after the list tables are applied.
@@ -135,6 +139,14 @@ class TParser {
         TParaProps para;
         int uc = 1;
         int fieldLink = 0;
+
+        bool operator==(const TState&) const = default;
+    };
+
+    // Nested groups mostly repeat the state they were opened in: equal neighbours share a frame.
+    struct TFrame {
+        TState state;
+        int repeat = 1;
     };
 
     struct TListLevel {
@@ -187,10 +199,12 @@ class TParser {
     TDecoder decoder_;
 
     TState st_;
-    std::vector<TState> stack_;
+    std::vector<TFrame> stack_;
+    int depth_ = 0;
     int overflow_ = 0;
     bool star_ = false;
-    int fallback_ = 0;  // \uc characters still to skip
+    bool groupStart_ = false;  // nothing but line ends since the last {
+    int fallback_ = 0;         // \uc characters still to skip
     int docCodePage_ = 1252;
     int defaultFont_ = 0;
 
@@ -238,5 +252,9 @@ class TParser {
 // Control characters other than tab are dropped, paragraph separators become line breaks,
 // stray object markers and unpaired surrogates become U+FFFD.
 void SanitizeText(QString& text);
+
+// Where the \rtf of an RTF document starts, or -1 for bytes that are not RTF. A byte-order mark
+// and blanks may stand before the opening brace, blanks between it and \rtf.
+qsizetype RtfStart(QByteArrayView bytes);
 
 }  // namespace rtf::detail

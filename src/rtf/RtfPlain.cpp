@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "RtfCodePage.h"
 #include "RtfParser.h"
@@ -422,11 +423,16 @@ class TScanner {
     qsizetype firstSurrogate_ = 0;  // of a chunk whose bytes decoded to surrogates
     qsizetype pendingHigh_ = -1;    // a high surrogate with nothing after it yet
 
+    // The group stack: a plain array for the depths documents use, a vector past it.
+    static constexpr int kShallow = 1024;
+    TState& Frame(int depth) { return depth < kShallow ? stack_[depth] : deep_[depth - kShallow]; }
     TState st_ = kInitialState;
-    TState stack_[kMaxGroupDepth];
+    TState stack_[kShallow];
+    std::vector<TState> deep_;
     int depth_ = 0;
     int overflow_ = 0;
     bool star_ = false;
+    bool groupStart_ = false;  // nothing but line ends since the last {
     int fallback_ = 0;
     int docCodePage_ = 1252;
     int defaultFont_ = 0;
@@ -456,8 +462,22 @@ void TScanner::Run() {
     const char* p = rtf_.data();
     const char* const end = p + rtf_.size();
     bool finished = false;
+    if (const qsizetype start = RtfStart(rtf_); start > 0) {
+        OpenGroup();
+        p += start;
+    }
     while (p < end) {
         const char c = *p;
+        if (c == '{') {
+            OpenGroup();
+            ++p;
+            continue;
+        }
+        if (c == '\r' || c == '\n' || c == 0) {
+            ++p;
+            continue;
+        }
+        groupStart_ = groupStart_ && c == '\\' && p + 1 < end && p[1] == '*';
         if (c == '\\') {
             ++p;
             if (p == end) {
@@ -511,9 +531,6 @@ void TScanner::Run() {
                 ControlSymbol(*p);
                 ++p;
             }
-        } else if (c == '{') {
-            OpenGroup();
-            ++p;
         } else if (c == '}') {
             ++p;
             if (overflow_ == 0 && depth_ == 1) {
@@ -522,8 +539,6 @@ void TScanner::Run() {
                 break;
             }
             CloseGroup();
-        } else if (c == '\r' || c == '\n' || c == 0) {
-            ++p;
         } else if (c == '\t') {
             ++p;
             if (!SkipFallback()) {
@@ -543,12 +558,18 @@ void TScanner::Run() {
 void TScanner::OpenGroup() {
     FlushBytes();
     star_ = false;
+    groupStart_ = true;
     fallback_ = 0;
     if (depth_ >= kMaxGroupDepth || overflow_ > 0) {
         ++overflow_;
         return;
     }
-    stack_[depth_++] = st_;
+    if (depth_ < kShallow) {
+        stack_[depth_] = st_;
+    } else {
+        deep_.push_back(st_);
+    }
+    ++depth_;
     if (st_.dest == EDest::FontTable) {
         st_.dest = EDest::FontEntry;
     }
@@ -569,14 +590,17 @@ void TScanner::CloseGroup() {
         FinishBody();
     }
     const EDest closing = st_.dest;
-    if (closing != stack_[depth_ - 1].dest) {
+    if (closing != Frame(depth_ - 1).dest) {
         if (closing == EDest::FontEntry || closing == EDest::FontTable) {
             FinishFont();
         } else if (closing == EDest::Pict) {
             FinishPicture();
         }
     }
-    st_ = stack_[--depth_];
+    st_ = Frame(--depth_);
+    if (depth_ >= kShallow) {
+        deep_.pop_back();
+    }
     tableValid_ = false;
 }
 
@@ -701,7 +725,7 @@ void TScanner::ControlSymbol(char c) {
         FlushBytes();
     }
     if (c == '*') {
-        star_ = true;
+        star_ = groupStart_;
         return;
     }
     star_ = false;
@@ -1154,7 +1178,7 @@ void PlainFromBytes(QByteArrayView bytes, QString& out) {
 namespace rtf {
 
 void PlainTextInto(QByteArrayView bytes, QString& out) {
-    if (!bytes.startsWith("{\\rtf")) {
+    if (detail::RtfStart(bytes) < 0) {
         detail::PlainFromBytes(bytes, out);
         return;
     }

@@ -51,6 +51,8 @@ const std::vector<std::pair<std::string_view, EWord>>& WordTable() {
             {"themedata", EWord::SkipDest},
             {"pict", EWord::Pict},
             {"shppict", EWord::Shppict},
+            {"nesttableprops", EWord::Nesttableprops},
+            {"nonesttables", EWord::SkipDest},
             {"listtable", EWord::Listtable},
             {"list", EWord::List},
             {"listlevel", EWord::Listlevel},

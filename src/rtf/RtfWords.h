@@ -49,7 +49,9 @@ enum class EWord : std::uint8_t {
     Fldrslt,
     Upr,
     Ud,
-    LastDestination = Ud,
+    // Nested table rows: their \nestrow ends the row, and malformed files put cell text there.
+    Nesttableprops,
+    LastDestination = Nesttableprops,
     // Document.
     Ansi,
     Mac,

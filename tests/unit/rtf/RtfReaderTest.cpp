@@ -307,7 +307,8 @@ TEST(RtfReader, BytesThatAreNotRtfAreText) {
         {"trailing newline", QByteArray("a\n"), "a\r\n"},
         {"empty", QByteArray(), ""},
         {"almost rtf", QByteArray("{\\rt not rtf}"), "{\\rt not rtf}"},
-        {"leading space is not rtf", QByteArray(" {\\rtf1 x}"), " {\\rtf1 x}"},
+        {"text before the brace is not rtf", QByteArray("x {\\rtf1 x}"), "x {\\rtf1 x}"},
+        {"a word between brace and rtf", QByteArray("{x\\rtf1 x}"), "{x\\rtf1 x}"},
         {"nbsp and separators",
          QByteArray("a\xc2\xa0"
                     "b\xe2\x80\xa8"

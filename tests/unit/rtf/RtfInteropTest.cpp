@@ -1,0 +1,132 @@
+// RTF in the shapes other programs write it, read with the text those programs show.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "RtfTestUtil.h"
+#include "rtf/RtfPlain.h"
+#include "support/TestSupport.h"
+
+using namespace rtftest;
+
+namespace {
+
+QByteArray Rtf(const QByteArray& body) {
+    return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}" + body + "}";
+}
+
+QByteArray Fixture(const QString& name) {
+    QFile file(testsupport::FixturePath("rtf/" + name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
+struct TCase {
+    const char* name;
+    QByteArray rtf;
+    QString text;  // plain text with CR LF
+};
+
+// The document, the plain text and the reference plain text all give `text`.
+void CheckText(const TCase& c) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rtf::PlainText(c.rtf), c.text);
+    EXPECT_EQ(rtf::detail::PlainTextReference(c.rtf), c.text);
+    EXPECT_EQ(DocText(*ReadDoc(c.rtf)), c.text);
+}
+
+TEST(RtfInterop, StarOnlyMarksADestinationWhereItOpensTheGroup) {
+    const TCase cases[] = {
+        {"after formatting words", Rtf("{\\i0\\b0\\*\\cs7 shown} too"), "shown too"},
+        {"after text", Rtf("{a\\*\\unknown b}c"), "abc"},
+        {"after a line end it still opens", Rtf("a{\r\n\\*\\unknown b}c"), "ac"},
+        {"at the start", Rtf("a{\\*\\unknown b}c"), "ac"},
+        {"known destination mid-group", Rtf("{\\b\\*\\fldinst x}y"), "y"},
+        {"after a closed group", Rtf("{{}\\*\\unknown b}c"), "bc"},
+        {"after an inner group opens", Rtf("{x{\\*\\unknown b}c}"), "xc"},
+    };
+    for (const TCase& c : cases) {
+        CheckText(c);
+    }
+}
+
+// Past the depth where the old stack stopped keeping state, a group still ends what it started.
+TEST(RtfInterop, DeepGroupsRestoreTheirStateAtEachBrace) {
+    for (const int depth : {999, 1000, 1001, 5000}) {
+        SCOPED_TRACE(depth);
+        QByteArray body = "start ";
+        body += QByteArray(depth, '{');
+        body += "deep {\\v hidden}{\\*\\htmltag84 <td>}{\\b bold}{\\uc0{\\fonttbl}} after";
+        body += QByteArray(depth, '}');
+        body += " end\\par next";
+        const QByteArray rtf = Rtf(body);
+        CheckText({"deep", rtf, "start deep bold after end\r\nnext"});
+        const auto doc = ReadDoc(rtf);
+        const auto bold = FindFragment(*doc, "bold");
+        const auto after = FindFragment(*doc, " after");
+        ASSERT_TRUE(bold && after);
+        EXPECT_EQ(bold->charFormat().fontWeight(), QFont::Bold);
+        EXPECT_EQ(after->charFormat().fontWeight(), QFont::Normal);
+    }
+    // Alternating states share no frames; the text is still right.
+    QByteArray body;
+    for (int i = 0; i < 3000; ++i) {
+        body += i % 2 ? "{\\b " : "{\\b0 ";
+    }
+    body += "x{\\v h}";
+    body += QByteArray(3000, '}');
+    body += "{\\v h}y";
+    CheckText({"alternating", Rtf(body), "xy"});
+}
+
+TEST(RtfInterop, NestedTableFallbackIsSkipped) {
+    const TCase cases[] = {
+        {"fallback of a nested row",
+         Rtf("\\intbl a\\cell\\itap2 b\\nestcell c\\nestcell{\\*\\nesttableprops\\trowd"
+             "\\cellx100\\cellx200\\nestrow}{\\nonesttables b c\\par}\\itap1\\cell\\row after"),
+         "a\tb\tc\r\n\r\nafter"},
+        {"cell text inside the row properties",
+         Rtf("\\itap2 b\\nestcell{\\*\\nesttableprops\\trowd\\cellx100 c\\nestcell\\nestrow}"
+             "{\\nonesttables b c\\par}after"),
+         "b\tc\r\nafter"},
+        {"without star", Rtf("x{\\nonesttables y}z"), "xz"},
+    };
+    for (const TCase& c : cases) {
+        CheckText(c);
+    }
+}
+
+TEST(RtfInterop, BlanksAndByteOrderMarkBeforeTheDocument) {
+    const TCase cases[] = {
+        {"byte order mark", "\xef\xbb\xbf{\\rtf1\\ansi x\\par y}", "x\r\ny"},
+        {"newline", "\r\n{\\rtf1 x}", "x"},
+        {"blank inside the brace", "{ \\rtf1 x}", "x"},
+        {"all of them", "\xef\xbb\xbf \t\n{\r\n \\rtf1 x}", "x"},
+        {"two marks are text", "\xef\xbb\xbf\xef\xbb\xbf{\\rtf1 x}",
+         QString::fromUtf8("\xef\xbb\xbf\xef\xbb\xbf{\\rtf1 x}")},
+    };
+    for (const TCase& c : cases) {
+        CheckText(c);
+    }
+}
+
+// Each fixture of a shape other programs write, with the text LibreOffice shows for it. Where
+// the text differs on purpose the fixtures' README says why.
+TEST(RtfInterop, FixturesReadAsLibreOfficeShowsThem) {
+    const struct {
+        const char* file;
+        QString text;
+    } cases[] = {
+        {"star-mid-group.rtf",
+         "The whole letter sits in groups like this.\r\nSecond paragraph still here."},
+        {"deep-nesting.rtf", "Start deep bold text after.\r\nNext paragraph."},
+        {"nested-table.rtf", "Outer A\tInner 1\tInner 2\r\n\r\nAfter the table."},
+        {"nested-table-malformed.rtf", "Outer A\tInner 1\tInner 2\r\n\r\nAfter the table."},
+        {"leading-whitespace.rtf", "Leading bytes before the group."},
+    };
+    for (const auto& c : cases) {
+        CheckText({c.file, Fixture(c.file), c.text});
+    }
+}
+
+}  // namespace
