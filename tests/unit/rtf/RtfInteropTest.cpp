@@ -110,6 +110,37 @@ TEST(RtfInterop, BlanksAndByteOrderMarkBeforeTheDocument) {
     }
 }
 
+// The Mac's code pages, by document and by font; those without a decoder of their own read
+// through the nearest one that has.
+TEST(RtfInterop, MacCodePages) {
+    const TCase cases[] = {
+        {"mac", "{\\rtf1\\mac \\'8e\\'d2}", QString::fromUtf8("é“")},
+        {"mac roman", "{\\rtf1\\ansi\\ansicpg10000 \\'8e}", QString::fromUtf8("é")},
+        {"mac japanese", "{\\rtf1\\ansi\\ansicpg10001 \\'82\\'a0}", QString::fromUtf8("あ")},
+        {"mac chinese traditional", "{\\rtf1\\ansicpg10002 \\'a4\\'a4}", QString::fromUtf8("中")},
+        {"mac korean", "{\\rtf1\\ansicpg10003 \\'c7\\'d1}", QString::fromUtf8("한")},
+        {"mac chinese simplified", "{\\rtf1\\ansicpg10008 \\'d6\\'d0}", QString::fromUtf8("中")},
+        {"mac greek", "{\\rtf1\\ansicpg10006 \\'e1}", QString::fromUtf8("α")},
+        {"mac cyrillic", "{\\rtf1\\ansicpg10007 \\'8f\\'e8}", QString::fromUtf8("Пи")},
+        {"mac ukrainian", "{\\rtf1\\ansicpg10017 \\'8f\\'e8}", QString::fromUtf8("Пи")},
+        {"mac central european", "{\\rtf1\\ansicpg10029 \\'e1}", QString::fromUtf8("Š")},
+        {"mac turkish", "{\\rtf1\\ansicpg10081 \\'da\\'8e}", QString::fromUtf8("Ğé")},
+        {"mac icelandic reads as mac roman", "{\\rtf1\\ansicpg10079 \\'8e}",
+         QString::fromUtf8("é")},
+        {"mac japanese font", "{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset78 Osaka;}}\\f1\\'82\\'a0}",
+         QString::fromUtf8("あ")},
+        {"mac fonts by charset",
+         "{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset77 R;}{\\f2\\fcharset79 K;}{\\f3\\fcharset80 S;}"
+         "{\\f4\\fcharset81 T;}{\\f5\\fcharset85 G;}{\\f6\\fcharset86 U;}{\\f7\\fcharset88 C;}"
+         "{\\f8\\fcharset89 Y;}}\\f1\\'8e\\f2\\'c7\\'d1\\f3\\'d6\\'d0\\f4\\'a4\\'a4\\f5\\'e1"
+         "\\f6\\'da\\f7\\'e1\\f8\\'8f}",
+         QString::fromUtf8("é한中中αĞŠП")},
+    };
+    for (const TCase& c : cases) {
+        CheckText(c);
+    }
+}
+
 // Each fixture of a shape other programs write, with the text LibreOffice shows for it. Where
 // the text differs on purpose the fixtures' README says why.
 TEST(RtfInterop, FixturesReadAsLibreOfficeShowsThem) {
@@ -123,6 +154,9 @@ TEST(RtfInterop, FixturesReadAsLibreOfficeShowsThem) {
         {"nested-table.rtf", "Outer A\tInner 1\tInner 2\r\n\r\nAfter the table."},
         {"nested-table-malformed.rtf", "Outer A\tInner 1\tInner 2\r\n\r\nAfter the table."},
         {"leading-whitespace.rtf", "Leading bytes before the group."},
+        {"mac-code-pages.rtf", QString::fromUtf8("Café, crème brûle, naïve, “quoted” •\r\n"
+                                                 "こんにちは\r\nПривет\r\nκαλη\r\näŠš")},
+        {"mac-japanese.rtf", QString::fromUtf8("日本語の文章。")},
     };
     for (const auto& c : cases) {
         CheckText({c.file, Fixture(c.file), c.text});

@@ -7,8 +7,14 @@
 #include <QTextFragment>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "rtf/Rtf.h"
+
+// Failure messages show texts as UTF-8 rather than as lists of code units.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace rtftest {
 
