@@ -231,10 +231,30 @@ class TWriter {
             wrote = true;
         }
         SwitchLink(QString());
+        // Super- and subscript end before the paragraph mark: other readers otherwise drop the
+        // raised text and run the paragraph into the next. An empty paragraph whose mark is
+        // raised keeps it inside a group.
+        EVAlign markAlign = EVAlign::Normal;
         if (!wrote) {
-            WriteProps(FromCharFormat(block.charFormat(), doc_));
+            TRunFormat mark = FromCharFormat(block.charFormat(), doc_);
+            markAlign = mark.vAlign;
+            mark.vAlign = EVAlign::Normal;
+            WriteProps(mark);
+        } else if (written_.vAlign != EVAlign::Normal) {
+            body_ += "\\nosupersub";
+            written_.vAlign = EVAlign::Normal;
         }
-        body_ += "\\par\n";
+        switch (markAlign) {
+            case EVAlign::Normal:
+                body_ += "\\par\n";
+                break;
+            case EVAlign::Super:
+                body_ += "{\\super\\par}\n";
+                break;
+            case EVAlign::Sub:
+                body_ += "{\\sub\\par}\n";
+                break;
+        }
         afterWord_ = false;
     }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTextCursor>
 
 #include "RtfTestUtil.h"
 #include "rtf/RtfPlain.h"
@@ -139,6 +140,41 @@ TEST(RtfInterop, MacCodePages) {
     for (const TCase& c : cases) {
         CheckText(c);
     }
+}
+
+// Raised and lowered text ends before the paragraph mark, where other readers otherwise lose
+// it; an empty paragraph keeps its raised mark.
+TEST(RtfInterop, WriterEndsRaisedTextBeforeEachParagraphMark) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat super;
+    super.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    QTextCharFormat sub;
+    sub.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    c.insertText("mc");
+    c.insertText("2", super);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertText("H", QTextCharFormat());
+    c.insertText("2", sub);
+    c.insertBlock(QTextBlockFormat(), super);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertText("plain", QTextCharFormat());
+    QByteArray written;
+    ASSERT_TRUE(WriteIsStable(doc, &written));
+    const auto back = ReadDoc(written);
+    ASSERT_EQ(back->blockCount(), 4);
+    for (const int n : {0, 1}) {
+        EXPECT_EQ(back->findBlockByNumber(n).charFormat().verticalAlignment(),
+                  QTextCharFormat::AlignNormal)
+            << n;
+    }
+    EXPECT_EQ(back->findBlockByNumber(2).charFormat().verticalAlignment(),
+              QTextCharFormat::AlignSuperScript);
+    EXPECT_EQ(FindFragment(*back, "2")->charFormat().verticalAlignment(),
+              QTextCharFormat::AlignSuperScript);
+    EXPECT_EQ(FindFragment(*back, "plain")->charFormat().verticalAlignment(),
+              QTextCharFormat::AlignNormal);
+    EXPECT_EQ(back->toPlainText(), "mc2\nH2\n\nplain");
 }
 
 // Each fixture of a shape other programs write, with the text LibreOffice shows for it. Where
