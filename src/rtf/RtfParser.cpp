@@ -136,6 +136,32 @@ qsizetype RtfStart(QByteArrayView bytes) {
     return bytes.sliced(i).startsWith("\\rtf") ? i : -1;
 }
 
+void AppendMarker(QString& marker, QStringView text) {
+    const qsizetype room = kMaxMarkerSource - marker.size();
+    if (room > 0) {
+        marker += text.first(std::min(room, text.size()));
+    }
+}
+
+QString FinishMarker(QStringView raw) {
+    QString marker;
+    for (QChar ch : raw) {
+        char16_t c = ch.unicode();
+        if (!KeepBodyChar(c)) {
+            continue;
+        }
+        if (c == 0x2028 || c == 0x00A0) {
+            c = u' ';
+        }
+        if (marker.size() == kMaxMarker) {
+            break;
+        }
+        marker += QChar(c);
+    }
+    FixSurrogates(marker);
+    return marker;
+}
+
 void SanitizeText(QString& text) {
     qsizetype out = 0;
     QChar* d = text.data();
@@ -462,6 +488,7 @@ void TParser::LiteralBytes(const char* p, qsizetype n) {
     }
     switch (st_.dest) {
         case EDest::Body:
+        case EDest::ListText:
         case EDest::LevelText:
         case EDest::PnText:
         case EDest::FieldInst:
@@ -519,6 +546,7 @@ void TParser::EscapedByte(char b) {
 void TParser::TextByte(char b) {
     switch (st_.dest) {
         case EDest::Body:
+        case EDest::ListText:
         case EDest::LevelText:
         case EDest::PnText:
         case EDest::FieldInst:
@@ -566,7 +594,8 @@ int TParser::CurrentCodePage() const {
         case EDest::FontTable:
         case EDest::FontEntry:
             return CodePageOr(fontCodePage_, docCodePage_);
-        case EDest::Body: {
+        case EDest::Body:
+        case EDest::ListText: {
             const TFontEntry* font = Font(st_.chr.font);
             return CodePageOr(font != nullptr ? font->codePage : 0, docCodePage_);
         }
@@ -590,6 +619,11 @@ void TParser::AppendText(QStringView text) {
     switch (st_.dest) {
         case EDest::Body:
             AppendBody(text);
+            return;
+        case EDest::ListText:
+            if (!st_.chr.hidden) {
+                AppendMarker(marker_, text);
+            }
             return;
         case EDest::FontTable:
         case EDest::FontEntry:
@@ -672,7 +706,9 @@ void TParser::EndParagraph() {
     FlushBody();
     cellPending_ = false;
     ++used_;
-    sink_.ParagraphEnd(st_.para, st_.chr);
+    sink_.ParagraphEnd(st_.para, st_.chr, FinishMarker(marker_));
+    marker_.clear();
+    markerTaken_ = false;
     paraHasContent_ = false;
     drained_ = draining_;
 }
@@ -686,7 +722,7 @@ void TParser::FinishBody() {
     FlushBody();
     if (paraHasContent_) {
         ++used_;
-        sink_.ParagraphEnd(st_.para, st_.chr);
+        sink_.ParagraphEnd(st_.para, st_.chr, FinishMarker(marker_));
         paraHasContent_ = false;
     }
 }
@@ -834,7 +870,11 @@ void TParser::Word(EWord w, bool hasParam, int param) {
     const EDest dest = st_.dest;
     const bool inFontTable = dest == EDest::FontTable || dest == EDest::FontEntry;
     if (w <= EWord::LastDestination) {
-        const std::optional<EDest> next = NextDestination(w, dest, st_.uprOuter);
+        std::optional<EDest> next = NextDestination(w, dest, st_.uprOuter);
+        if (next == EDest::ListText) {
+            next = markerTaken_ ? EDest::Skip : EDest::ListText;
+            markerTaken_ = true;
+        }
         if (w == EWord::Upr) {
             st_.uprOuter = dest;
         }

@@ -109,8 +109,10 @@ class ISink {
     virtual ~ISink() = default;
     virtual void Text(QStringView text, const TCharProps& props) = 0;
     virtual void Picture(TPicture& picture, const TCharProps& props) = 0;
-    // `mark` holds the character properties in force at the paragraph mark.
-    virtual void ParagraphEnd(const TParaProps& para, const TCharProps& mark) = 0;
+    // `mark` holds the character properties in force at the paragraph mark; `marker` is the
+    // list number or bullet the writer put before the paragraph, as FinishMarker leaves it.
+    virtual void ParagraphEnd(const TParaProps& para, const TCharProps& mark,
+                              QStringView marker) = 0;
 };
 
 class TParser {
@@ -246,6 +248,9 @@ class TParser {
 
     QString fieldInst_;
     QStringList links_;
+
+    QString marker_;            // \listtext or \pntext of the current paragraph, as decoded
+    bool markerTaken_ = false;  // only a paragraph's first one counts
 };
 
 // Text checks shared by the reader and the writer so that both treat odd characters alike.
@@ -256,5 +261,13 @@ void SanitizeText(QString& text);
 // Where the \rtf of an RTF document starts, or -1 for bytes that are not RTF. A byte-order mark
 // and blanks may stand before the opening brace, blanks between it and \rtf.
 qsizetype RtfStart(QByteArrayView bytes);
+
+// A paragraph's list marker holds at most this much of its decoded text, and FinishMarker
+// keeps at most kMaxMarker characters of that, on one line.
+inline constexpr qsizetype kMaxMarkerSource = 256;
+inline constexpr qsizetype kMaxMarker = 32;
+QString FinishMarker(QStringView raw);
+// Adds decoded marker text to `marker`, within kMaxMarkerSource.
+void AppendMarker(QString& marker, QStringView text);
 
 }  // namespace rtf::detail

@@ -318,11 +318,33 @@ class TScanner {
     }
     // The plain sink writes CR LF before the first content of every paragraph but the first.
     void Separate() {
-        if (atParagraphStart_ && ended_) {
-            *out_++ = u'\r';
-            *out_++ = u'\n';
+        if (atParagraphStart_) {
+            if (ended_) {
+                *out_++ = u'\r';
+                *out_++ = u'\n';
+            }
+            paraStart_ = out_ - base_;
         }
         atParagraphStart_ = false;
+    }
+    // The paragraph's list marker goes before its text, as the parser's plain sink puts it.
+    void InsertMarker() {
+        if (marker_.isEmpty()) {
+            return;
+        }
+        const QString marker = FinishMarker(marker_);
+        marker_.resize(0);
+        const qsizetype n = marker.size();
+        Reserve(n);
+        char16_t* at = base_ + paraStart_;
+        std::memmove(at + n, at, (out_ - at) * sizeof(char16_t));
+        std::memcpy(at, marker.utf16(), n * sizeof(char16_t));
+        out_ += n;
+    }
+    void AddMarkerText(QStringView text) {
+        if (!st_.hidden) {
+            AppendMarker(marker_, text);
+        }
     }
     // Body text comes in chunks, each ended by a paragraph end or a picture; unpaired
     // surrogates are repaired per chunk, as the parser does.
@@ -347,6 +369,7 @@ class TScanner {
         EndChunk();
         Reserve(2);
         Separate();
+        InsertMarker();
         ended_ = true;
         atParagraphStart_ = true;
     }
@@ -381,6 +404,8 @@ class TScanner {
         cellPending_ = false;
         ParagraphEnd();
         paraHasContent_ = false;
+        marker_.resize(0);
+        markerTaken_ = false;
     }
     void FinishBody();
 
@@ -396,6 +421,8 @@ class TScanner {
         FlushBytes();
         if (st_.dest == EDest::Body) {
             BodyChar(c);
+        } else if (st_.dest == EDest::ListText) {
+            AddMarkerText(QStringView(&c, 1));
         }
     }
     void Unicode(int value);
@@ -417,6 +444,9 @@ class TScanner {
     char16_t* limit_;
     bool ended_ = false;
     bool atParagraphStart_ = true;
+    qsizetype paraStart_ = 0;  // where the current paragraph's text starts
+    QString marker_;           // \listtext of the current paragraph, as decoded
+    bool markerTaken_ = false;
     bool chunkOpen_ = false;
     bool chunkSurrogates_ = false;
     qsizetype chunkStart_ = 0;
@@ -620,6 +650,12 @@ const char* TScanner::Literal(const char* p, const char* end) {
     switch (st_.dest) {
         case EDest::Body:
             return st_.hidden ? FindSpecial(p, end) : BodyRun(p, end);
+        case EDest::ListText: {
+            const char* runEnd = FindSpecial(p, end);
+            Table();
+            bytes_.append(p, runEnd - p);
+            return runEnd;
+        }
         case EDest::FontTable:
         case EDest::FontEntry: {
             const char* runEnd = FindSpecial(p, end);
@@ -780,6 +816,15 @@ void TScanner::Unicode(int value) {
             BodyChar(QChar::highSurrogate(static_cast<char32_t>(value)));
             BodyChar(QChar::lowSurrogate(static_cast<char32_t>(value)));
         }
+    } else if (st_.dest == EDest::ListText) {
+        if (value >= 0 && value <= 0xFFFF) {
+            const char16_t unit = static_cast<char16_t>(value);
+            AddMarkerText(QStringView(&unit, 1));
+        } else if (value > 0xFFFF && value <= 0x10FFFF) {
+            const char16_t units[2] = {QChar::highSurrogate(static_cast<char32_t>(value)),
+                                       QChar::lowSurrogate(static_cast<char32_t>(value))};
+            AddMarkerText(QStringView(units, 2));
+        }
     }
     fallback_ = st_.uc;
 }
@@ -788,7 +833,11 @@ void TScanner::Word(EWord w, bool hasParam, int param) {
     const EDest dest = st_.dest;
     const bool inFontTable = dest == EDest::FontTable || dest == EDest::FontEntry;
     if (w <= EWord::LastDestination) {
-        const std::optional<EDest> next = NextDestination(w, dest, st_.uprOuter);
+        std::optional<EDest> next = NextDestination(w, dest, st_.uprOuter);
+        if (next == EDest::ListText) {
+            next = markerTaken_ ? EDest::Skip : EDest::ListText;
+            markerTaken_ = true;
+        }
         if (w == EWord::Upr) {
             st_.uprOuter = dest;
         }
@@ -1028,6 +1077,11 @@ const char* TScanner::BodyRun(const char* p, const char* end) {
 
 // A byte that is text wherever it stands, even one that would end a literal run.
 void TScanner::TextByte(char b) {
+    if (st_.dest == EDest::ListText) {
+        Table();
+        bytes_.append(b);
+        return;
+    }
     if (st_.dest != EDest::Body || st_.hidden) {
         return;
     }
@@ -1044,6 +1098,10 @@ void TScanner::DecodeBytes() {
     decoded_.resize(0);
     decoder_.Decode(codePage_, bytes_.constData(), bytes_.size(), decoded_);
     bytes_.resize(0);
+    if (st_.dest == EDest::ListText) {
+        AddMarkerText(decoded_);
+        return;
+    }
     for (QChar ch : std::as_const(decoded_)) {
         BodyChar(ch.unicode());
     }

@@ -25,6 +25,7 @@ enum class EDest : std::uint8_t {
     PnText,
     FieldInst,
     Upr,
+    ListText,  // the list marker the writer put before a paragraph
 };
 
 enum class EWord : std::uint8_t {
@@ -49,6 +50,7 @@ enum class EWord : std::uint8_t {
     Fldrslt,
     Upr,
     Ud,
+    Listtext,
     // Nested table rows: their \nestrow ends the row, and malformed files put cell text there.
     Nesttableprops,
     LastDestination = Nesttableprops,
@@ -198,6 +200,8 @@ constexpr std::optional<EDest> NextDestination(EWord w, EDest dest, EDest uprOut
             return EDest::Upr;
         case EWord::Ud:
             return dest == EDest::Upr ? std::optional(uprOuter) : std::nullopt;
+        case EWord::Listtext:
+            return dest == EDest::Body ? EDest::ListText : EDest::Skip;
         default:
             return std::nullopt;
     }

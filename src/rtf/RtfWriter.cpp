@@ -147,9 +147,11 @@ class TWriter {
         if (list != nullptr) {
             level = std::clamp(list->format().indent() - 1, 0, kMaxListLevel);
             ls = ListIndex(list, level);
+        }
+        if (const QString marker = BlockMarker(block); !marker.isEmpty()) {
             body_ += "{\\listtext";
-            AppendEscaped(body_, MarkerText(list, block), true, false);
-            body_ += "\\tab}";
+            AppendEscaped(body_, marker, true, false);
+            body_ += '}';
         }
         body_ += "\\pard";
         switch (bf.alignment() & Qt::AlignHorizontal_Mask) {
@@ -265,20 +267,6 @@ class TWriter {
             it = runFormats_.insert(index, FromCharFormat(format, doc_));
         }
         return it.value();
-    }
-
-    QString MarkerText(const QTextList* list, const QTextBlock& block) const {
-        switch (FromQtListStyle(list->format().style())) {
-            case EListStyle::Circle:
-                return QString(QChar(0x25E6));
-            case EListStyle::Square:
-                return QString(QChar(0x25AA));
-            case EListStyle::Disc:
-            case EListStyle::None:
-                return QString(QChar(0x2022));
-            default:
-                return list->itemText(block);
-        }
     }
 
     // Hyperlinks become fields; the field's groups scope the formatting written inside.

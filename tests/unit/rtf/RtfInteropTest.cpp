@@ -142,6 +142,73 @@ TEST(RtfInterop, MacCodePages) {
     }
 }
 
+// List numbers and bullets as the writer put them are part of the plain text; the document
+// still holds a list, which draws its own.
+TEST(RtfInterop, ListMarkersAreInThePlainText) {
+    const QByteArray lists =
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00);}}\\listid7}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}";
+    const TCase cases[] = {
+        {"numbered", Rtf(lists + "{\\listtext 1)\\tab}\\pard\\ls1 one\\par{\\listtext 2)\\tab}two"),
+         "1)\tone\r\n2)\ttwo"},
+        {"old-style", Rtf("{\\pntext\\f0 A.\\tab}{\\*\\pn\\pnlvlbody\\pnucltr{\\pntxta .}}x"),
+         "A.\tx"},
+        {"bullet in a symbol font",
+         "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}{\\listtext\\f1\\'b7\\tab}x}",
+         QString::fromUtf8("•\tx")},
+        {"marker after the text goes first", Rtf("x{\\listtext 1.\\tab}y\\par z"), "1.\txy\r\nz"},
+        {"hidden marker", Rtf("{\\listtext\\v 1.\\tab}x"), "x"},
+        {"unicode marker", Rtf("{\\listtext\\u8226?\\tab}x"), QString::fromUtf8("•\tx")},
+        {"line break in a marker is a blank", Rtf("{\\listtext 1\\line 2}x"), "1 2x"},
+        {"long marker is cut", Rtf("{\\listtext " + QByteArray(100, 'm') + "}x"),
+         QString(32, u'm') + "x"},
+        {"marker without text is dropped", Rtf("x\\par{\\listtext 1.}"), "x"},
+        {"empty paragraph keeps its marker", Rtf("{\\listtext 1.}\\par x"), "1.\r\nx"},
+        {"not in the body", Rtf("{\\fldinst{\\listtext 1.}}x"), "x"},
+    };
+    for (const TCase& c : cases) {
+        CheckText(c);
+    }
+    const auto doc = ReadDoc(cases[0].rtf);
+    EXPECT_EQ(doc->toPlainText(), "one\ntwo");
+    ASSERT_NE(doc->begin().textList(), nullptr);
+    EXPECT_EQ(doc->begin().textList(), doc->lastBlock().textList());
+}
+
+// The writer keeps the markers it read, so that the plain text survives a save; a list made
+// in the editor is written with its own numbers, and its plain text is the same before and
+// after.
+TEST(RtfInterop, ListMarkersSurviveWritingAndEditing) {
+    const QByteArray rtf = Fixture("list-numbers.rtf");
+    const auto doc = ReadDoc(rtf);
+    QByteArray written;
+    EXPECT_TRUE(WriteIsStable(*doc, &written));
+    EXPECT_EQ(rtf::PlainText(written), rtf::PlainText(rtf));
+
+    // A new item typed after the first: it is numbered by the list, the first keeps its own.
+    QTextCursor c(doc->findBlockByNumber(1));
+    c.movePosition(QTextCursor::EndOfBlock);
+    c.insertBlock();
+    c.insertText("Inserted");
+    const QString text = rtf::DocumentText(*doc);
+    EXPECT_TRUE(text.startsWith("Steps:\r\n1)\tFirst item\r\n2.\tInserted\r\n"))
+        << text.toStdString();
+    EXPECT_EQ(rtf::PlainText(rtf::Write(*doc)), text);
+
+    QTextDocument made;
+    QTextCursor m(&made);
+    m.insertText("Intro");
+    m.insertBlock();
+    QTextListFormat roman;
+    roman.setStyle(QTextListFormat::ListUpperRoman);
+    m.createList(roman);
+    m.insertText("one");
+    m.insertBlock();
+    m.insertText("two");
+    EXPECT_EQ(rtf::DocumentText(made), "Intro\r\nI.\tone\r\nII.\ttwo");
+    EXPECT_EQ(rtf::PlainText(rtf::Write(made)), rtf::DocumentText(made));
+}
+
 // Raised and lowered text ends before the paragraph mark, where other readers otherwise lose
 // it; an empty paragraph keeps its raised mark.
 TEST(RtfInterop, WriterEndsRaisedTextBeforeEachParagraphMark) {
@@ -193,6 +260,9 @@ TEST(RtfInterop, FixturesReadAsLibreOfficeShowsThem) {
         {"mac-code-pages.rtf", QString::fromUtf8("Café, crème brûle, naïve, “quoted” •\r\n"
                                                  "こんにちは\r\nПривет\r\nκαλη\r\näŠš")},
         {"mac-japanese.rtf", QString::fromUtf8("日本語の文章。")},
+        {"list-numbers.rtf", QString::fromUtf8("Steps:\r\n1)\tFirst item\r\na.\tNested item\r\n"
+                                               "2)\tSecond item\r\n•\tBullet item\r\n"
+                                               "3.\tOld-style numbering\r\nAfter the list.")},
     };
     for (const auto& c : cases) {
         CheckText({c.file, Fixture(c.file), c.text});

@@ -24,11 +24,10 @@ inline std::unique_ptr<QTextDocument> ReadDoc(const QByteArray& bytes) {
     return doc;
 }
 
-// The document's text as PlainText reports it: CR LF between paragraphs and lines.
+// The document's text as PlainText reports it: CR LF between paragraphs and lines, list
+// markers before their paragraphs.
 inline QString DocText(const QTextDocument& doc) {
-    QString text = doc.toPlainText();
-    text.replace(u'\n', QLatin1String("\r\n"));
-    return text;
+    return rtf::DocumentText(doc);
 }
 
 // The first fragment whose text contains `needle`.
