@@ -182,12 +182,19 @@ TParser::TParser(const QByteArray& rtf, ISink& sink, bool plainOnly)
 
 void TParser::Run() {
     const char* p = rtf_.constData();
-    const char* const end = p + rtf_.size();
-    bool finished = false;
     if (const qsizetype start = RtfStart(rtf_); start > 0) {
         OpenGroup();
         p += start;
     }
+    if (!Scan(p)) {
+        FinishBody();
+    }
+    ReadNotes();
+}
+
+// Reads tokens from `p` until the group open at depth 1 closes (true) or the input ends.
+bool TParser::Scan(const char* p) {
+    const char* const end = rtf_.constData() + rtf_.size();
     // With a limit, long runs of text are taken in pieces so that their text can be dropped
     // as it is read.
     const qsizetype piece = limit_ >= 0 ? 4096 : std::numeric_limits<qsizetype>::max();
@@ -225,8 +232,7 @@ void TParser::Run() {
             ++p;
             if (overflow_ == 0 && depth_ == 1) {
                 CloseGroup();
-                finished = true;
-                break;
+                return true;
             }
             CloseGroup();
         } else if (c == '\\') {
@@ -266,6 +272,10 @@ void TParser::Run() {
                     p += n;
                 } else {
                     ControlWord(name, len, hasParam, param);
+                    if (noteStarts_) {
+                        noteStarts_ = false;
+                        notes_.push_back(TNote{p - rtf_.constData(), noteState_});
+                    }
                 }
             } else if (*p == '\'') {
                 ++p;
@@ -291,8 +301,27 @@ void TParser::Run() {
             LiteralBytes(start, p - start);
         }
     }
-    if (!finished) {
-        FinishBody();
+    return false;
+}
+
+// Notes are read after the body, each from where its \footnote started, in the state it
+// started in, as paragraphs of their own.
+void TParser::ReadNotes() {
+    if (draining_) {
+        return;
+    }
+    readingNotes_ = true;
+    for (size_t i = 0; i < notes_.size() && !drained_; ++i) {
+        noteNumber_ = static_cast<int>(i + 1);
+        stack_.clear();
+        depth_ = overflow_ = 0;
+        st_ = notes_[i].state;
+        OpenGroup();
+        groupStart_ = false;
+        paraHasContent_ = cellPending_ = markerTaken_ = false;
+        marker_.clear();
+        Scan(rtf_.constData() + notes_[i].offset);
+        FinishParagraph();
     }
 }
 
@@ -336,7 +365,11 @@ void TParser::CloseGroup() {
         return;
     }
     if (depth_ == 1) {
-        FinishBody();
+        if (readingNotes_) {
+            FinishParagraph();
+        } else {
+            FinishBody();
+        }
     }
     const EDest closing = st_.dest;
     const bool ends = closing != stack_.back().state.dest;
@@ -718,6 +751,10 @@ void TParser::FinishBody() {
         return;
     }
     bodyFinished_ = true;
+    FinishParagraph();
+}
+
+void TParser::FinishParagraph() {
     FlushBytes();
     FlushBody();
     if (paraHasContent_) {
@@ -875,6 +912,14 @@ void TParser::Word(EWord w, bool hasParam, int param) {
             next = markerTaken_ ? EDest::Skip : EDest::ListText;
             markerTaken_ = true;
         }
+        if (w == EWord::Footnote && next == EDest::Body) {
+            // Read at the end; notes within notes are not.
+            if (!readingNotes_) {
+                noteStarts_ = true;
+                noteState_ = st_;
+            }
+            next = EDest::Skip;
+        }
         if (w == EWord::Upr) {
             st_.uprOuter = dest;
         }
@@ -972,6 +1017,13 @@ void TParser::Word(EWord w, bool hasParam, int param) {
         case EWord::Par:
             if (dest == EDest::Body) {
                 EndParagraph();
+            }
+            return;
+        case EWord::Chftn:
+            if (dest == EDest::Body) {
+                const QString number = QString::number(NoteNumber());
+                FlushBytes();
+                AppendText(number);
             }
             return;
         case EWord::Row:

@@ -184,6 +184,13 @@ class TParser {
     void FlushBody();
     void EndParagraph();
     void FinishBody();
+    void FinishParagraph();
+    bool Scan(const char* p);
+    void ReadNotes();
+    // What \chftn stands for: in a note its number, elsewhere the next note's.
+    int NoteNumber() const {
+        return readingNotes_ ? noteNumber_ : static_cast<int>(notes_.size()) + 1;
+    }
     void FinishFont();
     void FinishColour();
     void FinishPicture();
@@ -251,6 +258,16 @@ class TParser {
 
     QString marker_;            // \listtext or \pntext of the current paragraph, as decoded
     bool markerTaken_ = false;  // only a paragraph's first one counts
+
+    struct TNote {
+        qsizetype offset;  // just past its \footnote
+        TState state;
+    };
+    std::vector<TNote> notes_;
+    TState noteState_;
+    bool noteStarts_ = false;
+    bool readingNotes_ = false;
+    int noteNumber_ = 0;
 };
 
 // Text checks shared by the reader and the writer so that both treat odd characters alike.

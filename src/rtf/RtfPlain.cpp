@@ -408,6 +408,12 @@ class TScanner {
         markerTaken_ = false;
     }
     void FinishBody();
+    void FinishParagraph();
+    bool Scan(const char* p);
+    void ReadNotes();
+    int NoteNumber() const {
+        return readingNotes_ ? noteNumber_ : static_cast<int>(notes_.size()) + 1;
+    }
 
     // ---- tokens ----
     void OpenGroup();
@@ -483,6 +489,16 @@ class TScanner {
     int fontCodePage_ = 0;
     bool fontActive_ = false;
 
+    struct TNote {
+        qsizetype offset;  // just past its \footnote
+        TState state;
+    };
+    std::vector<TNote> notes_;
+    TState noteState_ = kInitialState;
+    bool noteStarts_ = false;
+    bool readingNotes_ = false;
+    int noteNumber_ = 0;
+
     bool pictBlip_ = false;
     bool pictNibble_ = false;  // half a hex byte pending
     qsizetype pictBytes_ = 0;
@@ -490,12 +506,18 @@ class TScanner {
 
 void TScanner::Run() {
     const char* p = rtf_.data();
-    const char* const end = p + rtf_.size();
-    bool finished = false;
     if (const qsizetype start = RtfStart(rtf_); start > 0) {
         OpenGroup();
         p += start;
     }
+    if (!Scan(p)) {
+        FinishBody();
+    }
+    ReadNotes();
+}
+
+bool TScanner::Scan(const char* p) {
+    const char* const end = rtf_.data() + rtf_.size();
     while (p < end) {
         const char c = *p;
         if (c == '{') {
@@ -547,6 +569,10 @@ void TScanner::Run() {
                     p += n;
                 } else {
                     ControlWord(name, len, hasParam, param);
+                    if (noteStarts_) {
+                        noteStarts_ = false;
+                        notes_.push_back(TNote{p - rtf_.data(), noteState_});
+                    }
                 }
             } else if (*p == '\'') {
                 ++p;
@@ -565,8 +591,7 @@ void TScanner::Run() {
             ++p;
             if (overflow_ == 0 && depth_ == 1) {
                 CloseGroup();
-                finished = true;
-                break;
+                return true;
             }
             CloseGroup();
         } else if (c == '\t') {
@@ -578,8 +603,23 @@ void TScanner::Run() {
             p = Literal(p, end);
         }
     }
-    if (!finished) {
-        FinishBody();
+    return false;
+}
+
+void TScanner::ReadNotes() {
+    readingNotes_ = true;
+    for (size_t i = 0; i < notes_.size(); ++i) {
+        noteNumber_ = static_cast<int>(i + 1);
+        deep_.clear();
+        depth_ = overflow_ = 0;
+        st_ = notes_[i].state;
+        tableValid_ = false;
+        OpenGroup();
+        groupStart_ = false;
+        paraHasContent_ = cellPending_ = markerTaken_ = false;
+        marker_.resize(0);
+        Scan(rtf_.data() + notes_[i].offset);
+        FinishParagraph();
     }
 }
 
@@ -617,7 +657,11 @@ void TScanner::CloseGroup() {
         return;
     }
     if (depth_ == 1) {
-        FinishBody();
+        if (readingNotes_) {
+            FinishParagraph();
+        } else {
+            FinishBody();
+        }
     }
     const EDest closing = st_.dest;
     if (closing != Frame(depth_ - 1).dest) {
@@ -838,6 +882,13 @@ void TScanner::Word(EWord w, bool hasParam, int param) {
             next = markerTaken_ ? EDest::Skip : EDest::ListText;
             markerTaken_ = true;
         }
+        if (w == EWord::Footnote && next == EDest::Body) {
+            if (!readingNotes_) {
+                noteStarts_ = true;
+                noteState_ = st_;
+            }
+            next = EDest::Skip;
+        }
         if (w == EWord::Upr) {
             st_.uprOuter = dest;
         }
@@ -871,6 +922,14 @@ void TScanner::Word(EWord w, bool hasParam, int param) {
         case EWord::Par:
             if (dest == EDest::Body) {
                 EndParagraph();
+            }
+            return;
+        case EWord::Chftn:
+            if (dest == EDest::Body) {
+                FlushBytes();
+                for (QChar digit : QString::number(NoteNumber())) {
+                    BodyChar(digit.unicode());
+                }
             }
             return;
         case EWord::Ansicpg:
@@ -1137,6 +1196,10 @@ void TScanner::FinishBody() {
         return;
     }
     bodyFinished_ = true;
+    FinishParagraph();
+}
+
+void TScanner::FinishParagraph() {
     FlushBytes();
     EndChunk();
     if (paraHasContent_) {

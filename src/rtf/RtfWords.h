@@ -51,6 +51,7 @@ enum class EWord : std::uint8_t {
     Upr,
     Ud,
     Listtext,
+    Footnote,
     // Nested table rows: their \nestrow ends the row, and malformed files put cell text there.
     Nesttableprops,
     LastDestination = Nesttableprops,
@@ -65,6 +66,7 @@ enum class EWord : std::uint8_t {
     U,
     // Special characters and breaks.
     Par,
+    Chftn,
     Row,
     Cell,
     Line,
@@ -202,6 +204,8 @@ constexpr std::optional<EDest> NextDestination(EWord w, EDest dest, EDest uprOut
             return dest == EDest::Upr ? std::optional(uprOuter) : std::nullopt;
         case EWord::Listtext:
             return dest == EDest::Body ? EDest::ListText : EDest::Skip;
+        case EWord::Footnote:
+            return dest == EDest::Body ? EDest::Body : EDest::Skip;
         default:
             return std::nullopt;
     }

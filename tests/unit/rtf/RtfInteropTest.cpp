@@ -209,6 +209,38 @@ TEST(RtfInterop, ListMarkersSurviveWritingAndEditing) {
     EXPECT_EQ(rtf::PlainText(rtf::Write(made)), rtf::DocumentText(made));
 }
 
+// A footnote's reference mark stays where it is; the note's text follows the body, one note
+// after the other, as other readers show them.
+TEST(RtfInterop, FootnotesFollowTheBody) {
+    const TCase cases[] = {
+        {"two notes",
+         Rtf("a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} one}b{\\super\\chftn}"
+             "{\\footnote\\pard{\\super\\chftn} two\\par second paragraph} c\\par end"),
+         "a1b2 c\r\nend\r\n1 one\r\n2 two\r\nsecond paragraph"},
+        {"custom mark", Rtf("a{\\super *}{\\footnote *note}"), "a*\r\n*note"},
+        {"endnote", Rtf("a{\\chftn}{\\footnote\\ftnalt\\chftn  end note}"), "a1\r\n1 end note"},
+        {"note within a note", Rtf("a{\\footnote x{\\footnote y}z}"), "a\r\nxz"},
+        {"note keeps its font and hidden text",
+         "{\\rtf1{\\fonttbl{\\f1\\fcharset204 C;}}a{\\f1{\\footnote\\'cf{\\v h}}}}",
+         QString::fromUtf8("a\r\nП")},
+        {"note in a table cell", Rtf("x\\cell{\\footnote n}y\\cell\\row"), "x\ty\r\nn"},
+        {"unclosed note", Rtf("a{\\footnote n"), "a\r\nn"},
+        {"only notes", Rtf("{\\footnote n}"), "n"},
+        {"not in a field instruction", Rtf("{\\field{\\*\\fldinst{\\footnote n}}{\\fldrslt r}}"),
+         "r"},
+    };
+    for (const TCase& c : cases) {
+        CheckText(c);
+    }
+    const auto doc = ReadDoc(cases[0].rtf);
+    const QTextBlock note = doc->findBlockByNumber(2);
+    ASSERT_TRUE(note.isValid());
+    EXPECT_EQ(note.begin().fragment().text(), "1");
+    EXPECT_EQ(note.begin().fragment().charFormat().verticalAlignment(),
+              QTextCharFormat::AlignSuperScript);
+    EXPECT_TRUE(WriteIsStable(*doc));
+}
+
 // Raised and lowered text ends before the paragraph mark, where other readers otherwise lose
 // it; an empty paragraph keeps its raised mark.
 TEST(RtfInterop, WriterEndsRaisedTextBeforeEachParagraphMark) {
@@ -263,6 +295,9 @@ TEST(RtfInterop, FixturesReadAsLibreOfficeShowsThem) {
         {"list-numbers.rtf", QString::fromUtf8("Steps:\r\n1)\tFirst item\r\na.\tNested item\r\n"
                                                "2)\tSecond item\r\n•\tBullet item\r\n"
                                                "3.\tOld-style numbering\r\nAfter the list.")},
+        {"footnotes.rtf",
+         "Clipboards keep history1. A second claim2 ends here.\r\nLast paragraph.\r\n"
+         "1 The first note.\r\n2 Second note,\r\nin two paragraphs."},
     };
     for (const auto& c : cases) {
         CheckText({c.file, Fixture(c.file), c.text});
