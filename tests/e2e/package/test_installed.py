@@ -15,6 +15,7 @@ from hwe2e import HomeTest, visible_windows, wait_until, xdotool
 
 PACKAGES = None
 VERSION = None
+WITH_BROWSER = False
 NO_SPLASH = "no splash picture"
 
 
@@ -82,6 +83,8 @@ class Installed(HomeTest):
                          (0, f"Hoardwell {VERSION}\n", ""))
 
     def test_both_packages_find_the_splash_and_their_browser(self):
+        if not WITH_BROWSER:
+            self.skipTest("built without the browser program")
         binary = unpack(self.root, ["hoardwell", "hoardwell-browser"])
         browser = os.path.join(self.root, "usr", "lib", "hoardwell", "hoardwell-browser")
         p = self.start_shown(binary)
@@ -110,5 +113,6 @@ class Installed(HomeTest):
 if __name__ == "__main__":
     hwe2e.need_display()
     PACKAGES, VERSION = sys.argv[1:3]
-    del sys.argv[1:3]
+    WITH_BROWSER = sys.argv[3:4] == ["with-browser"]
+    del sys.argv[1:4 if WITH_BROWSER else 3]
     unittest.main()
