@@ -1,6 +1,7 @@
 """The program as its Debian packages install it, unpacked into a temporary folder and started
 on the test session: it answers --version, shows its splash picture, starts the browser
-program of its own package, and without the browser package runs without a browser."""
+program of its own package, without the browser package runs without a browser, and its
+window carries the class its menu entry names."""
 
 import glob
 import os
@@ -96,6 +97,14 @@ class Installed(HomeTest):
     def test_without_the_browser_package_the_program_runs_without_a_browser(self):
         binary = unpack(self.root, ["hoardwell"])
         p = self.start_shown(binary)
+        # Docks match the window to its menu entry by this class.
+        entry = glob.glob(os.path.join(self.root, "usr/share/applications/*.desktop"))[0]
+        with open(entry) as f:
+            wm_class = [line.split("=", 1)[1].strip() for line in f
+                        if line.startswith("StartupWMClass=")]
+        shown = subprocess.run(["xprop", "-id", self.win, "WM_CLASS"], capture_output=True,
+                               text=True).stdout
+        self.assertEqual(wm_class, [shown.rsplit('"', 2)[-2]], shown)
         self.view_as_html()
         wait_until(lambda: False, timeout=3)
         self.assertIsNone(p.poll(), "the program ended")
