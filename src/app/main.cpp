@@ -39,6 +39,11 @@ bool PreferX11() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before anything starts: no display, no instance, no store.
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
+        printf("Hoardwell %s\n", HOARDWELL_VERSION);
+        return 0;
+    }
     const bool x11 = PreferX11();
     const QString commandLine = RawCommandLine(argc, argv);
     QApplication app(argc, argv);

@@ -19,4 +19,4 @@ target_link_libraries(hoardwell-mail PRIVATE Qt6::Core CURL::libcurl)
 set_target_properties(hoardwell-mail PROPERTIES
     PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${HOARDWELL_OUTPUT_DIR} CXX_VISIBILITY_PRESET hidden)
 add_dependencies(hoardwell_tools hoardwell-mail)
-install(TARGETS hoardwell-mail LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/hoardwell)
+install(TARGETS hoardwell-mail LIBRARY DESTINATION ${HOARDWELL_PRIVATE_INSTALL_DIR})
