@@ -27,11 +27,18 @@ bool OnlyOwnerCanChange(const QString& path) {
 }  // namespace
 
 QStringList ModuleFolders() {
-    const QString program = QCoreApplication::applicationDirPath();
-    QStringList folders{program, QDir::cleanPath(program + QStringLiteral("/../lib/hoardwell"))};
-#ifdef HOARDWELL_MODULE_BUILD_DIR
-    folders << QStringLiteral(HOARDWELL_MODULE_BUILD_DIR);
-#endif
+    const QDir program(QCoreApplication::applicationDirPath());
+    QStringList folders{
+        program.path(),
+        QDir::cleanPath(program.filePath(QStringLiteral(HOARDWELL_MODULES_FROM_BIN)))};
+    // The build tree only for programs inside it: an installed program must not pick up a build
+    // tree left on the machine.
+    const QString buildTree =
+        QFileInfo(QStringLiteral(HOARDWELL_MODULE_BUILD_DIR)).canonicalFilePath();
+    if (!buildTree.isEmpty() &&
+        (program.canonicalPath() + QLatin1Char('/')).startsWith(buildTree + QLatin1Char('/'))) {
+        folders << buildTree;
+    }
     folders.removeDuplicates();
     return folders;
 }

@@ -9,8 +9,9 @@
 
 namespace platform {
 
-// Where modules are looked for, in order: beside the program, lib/hoardwell of the tree the
-// program is installed in, and the build tree's output folder.
+// Where modules and helper programs are looked for, in order: beside the program, lib/hoardwell
+// of the tree the program is installed in, and, for a program inside the build tree, the build
+// tree's output folder.
 QStringList ModuleFolders();
 
 // The module file `name` (without ".so") in the first of `folders` that holds one that only

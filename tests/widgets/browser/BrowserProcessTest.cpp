@@ -136,14 +136,13 @@ TEST_F(BrowserProcessTest, AKilledBrowserIsToldAndTheNextUseStartsAnother) {
     ASSERT_EQ(second.size(), 1);
     EXPECT_NE(second[0], first[0]);
 
-    // Dying in the middle of the wait for a document ends the wait with the message.
-    QTimer::singleShot(300, [&] { ::kill(pid_t(second[0]), SIGKILL); });
+    // Dying in the middle of the wait for a document ends the wait with the message. A clip's
+    // document runs no script, so nothing can keep it loading: the process dies as soon as
+    // the wait has begun, before it can have answered.
+    QTimer::singleShot(0, [&] { ::kill(pid_t(second[0]), SIGKILL); });
     QElapsedTimer t;
     t.start();
-    const QString slow = QStringLiteral(
-        "<html><body><script>var end = Date.now() + 20000; while "
-        "(Date.now() < end) {}</script></body></html>");
-    EXPECT_FALSE(browser->LoadHtmlAndWait(slow));
+    EXPECT_FALSE(browser->LoadHtmlAndWait(QStringLiteral("<html><body>clip</body></html>")));
     EXPECT_LT(t.elapsed(), 15000);
     EXPECT_EQ(Message()->text(), kStopped);
 }
