@@ -252,8 +252,7 @@ TParsedCommandLine ParseCommandLine(const QStringList& args) {
         return {};  // start, or bring the running copy forward
     }
     const QString& first = args[i];
-    if (first == QLatin1String("--help") || first == QLatin1String("-h") ||
-        first == QLatin1String("help")) {
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
         TParsedCommandLine parsed;
         parsed.kind = TParsedCommandLine::Kind::Help;
         return parsed;

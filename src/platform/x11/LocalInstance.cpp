@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <QDir>
@@ -440,6 +441,9 @@ IInstance::RequestResult LocalInstance::Request(const QString& name, const Insta
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
+    // A copy whose queue of connections is full would hold a blocking connect for good.
+    timeval connectBound{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &connectBound, sizeof(connectBound));
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         const int error = errno;
         if (!LockHeld(name)) {

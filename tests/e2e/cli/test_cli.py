@@ -256,11 +256,17 @@ class WithProgram(CliTest):
         self.assertTrue(wait_until(lambda: visible_windows(self.p.pid)))
         self.hw("hide")
 
+        # The picker opens over the window in front and pastes the clip chosen there.
+        self.hw("add", "chosen in the picker")
+        entry = TkEntry(self.h.root, TARGET)
+        self.addCleanup(entry.close)
         self.assertEqual(self.hw("picker").returncode, 0)
-        self.assertTrue(wait_until(lambda: hwe2e.xdotool(
-            "search", "--onlyvisible", "--pid", str(self.p.pid), "--name", "Paste Picker|.")),
-            "no picker window")
-        hwe2e.xdotool("key", "Escape")
+        picker = wait_until(lambda: hwe2e.xdotool(
+            "search", "--all", "--onlyvisible", "--pid", str(self.p.pid), "--name", "^PastePicker"))
+        self.assertTrue(picker, "the picker did not open")
+        self.assertTrue(wait_until(lambda: hwe2e.active_window() == picker[0]), "picker has no focus")
+        hwe2e.xdotool("key", "Return")
+        self.assertTrue(entry.wait_text("chosen in the picker"), entry.text())
 
         self.assertEqual(self.hw_json("capture", "off")["capture"], False)
         self.assertEqual(hwe2e.setting(self.db, "CaptureOff"), "1")
