@@ -62,6 +62,8 @@ void TfrmMain::FormClose() {
         return;
     }
     closed_ = true;
+    // Commands that come now are not the window's any more.
+    platform_.Instance().SetRequestHandler({});
     store_.Close();
     clipHotkeys_.DeleteFixedAtoms();
 }
