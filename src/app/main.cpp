@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "CommandClient.h"
 #include "EndSignals.h"
 #include "Splash.h"
+#include "cli/CommandLine.h"
+#include "cli/StoreCommands.h"
 #include "platform/x11/X11Platform.h"
 #include "store/Settings.h"
 #include "ui/MainWindow.h"
@@ -39,11 +42,31 @@ bool PreferX11() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Answered before anything starts: no display, no instance, no store.
-    if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
-        printf("Hoardwell %s\n", HOARDWELL_VERSION);
-        return 0;
+    // The command line is read before anything needs a display.
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        args << QString::fromLocal8Bit(argv[i]);
     }
+    const cli::TParsedCommandLine parsed = cli::ParseCommandLine(args);
+    switch (parsed.kind) {
+        case cli::TParsedCommandLine::Kind::Help:
+            fputs(qPrintable(cli::HelpText()), stdout);
+            return 0;
+        case cli::TParsedCommandLine::Kind::Version:
+            printf("%s\n", qPrintable(cli::VersionText()));
+            return 0;
+        case cli::TParsedCommandLine::Kind::Usage: {
+            const cli::TCliAnswer answer = cli::UsageFailed(parsed.json, parsed.problem);
+            fwrite(answer.out.constData(), 1, size_t(answer.out.size()), stdout);
+            fwrite(answer.err.constData(), 1, size_t(answer.err.size()), stderr);
+            return answer.exitCode;
+        }
+        case cli::TParsedCommandLine::Kind::Command:
+            return RunCommand(argc, argv, parsed.request, kInstanceName);
+        case cli::TParsedCommandLine::Kind::Start:
+            break;
+    }
+
     const bool x11 = PreferX11();
     const QString commandLine = RawCommandLine(argc, argv);
     QApplication app(argc, argv);

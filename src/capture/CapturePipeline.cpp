@@ -356,7 +356,18 @@ bool TCapturePipeline::Keep(TPendingCopy copy) {
     return true;
 }
 
+TCaptureEnd TCapturePipeline::CaptureInto(const TClipboardSnapshot& snapshot,
+                                          const QString& categoryId) {
+    categoryOverride_ = categoryId;
+    struct TReset {
+        QString& s;
+        ~TReset() { s.clear(); }
+    } reset{categoryOverride_};
+    return CapturePipeline(snapshot);
+}
+
 void TCapturePipeline::Stored(const TPendingCopy& copy, const TAddClipResult& result) {
+    lastStoredClipId_ = result.ClipId;
     host_.ShowAddedClip(result, copy.categoryId);
     if (!result.NotesError.isEmpty()) {
         Report(QStringLiteral("The copy was stored, but its comments could not be: %1.")
@@ -464,7 +475,10 @@ TCaptureEnd TCapturePipeline::Capture(const TClipboardSnapshot& snap, QString& p
         clip.plainText = s_.editCache.PlainText();
     }
     clip.url = url;
-    const TRuleOutcome outcome = EvaluateRules(s_.store, s_.rules, host_.DefaultCategoryId(), clip);
+    TRuleOutcome outcome = EvaluateRules(s_.store, s_.rules, host_.DefaultCategoryId(), clip);
+    if (!categoryOverride_.isEmpty()) {
+        outcome.categoryId = categoryOverride_;
+    }
     if (outcome.ignore) {
         // The copy is still on the clipboard, so an ignoring rule can still paste it.
         pasteWindow = outcome.pasteWindow;

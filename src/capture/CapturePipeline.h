@@ -103,6 +103,11 @@ class TCapturePipeline {
     // Never raises: a copy that cannot be stored is reported, and one that may be stored
     // later is kept.
     TCaptureEnd CapturePipeline(const TClipboardSnapshot& snapshot);
+    // CapturePipeline for a copy whose category was chosen by the user: the rules still
+    // decide everything else (ignore, replacements, comments, paste).
+    TCaptureEnd CaptureInto(const TClipboardSnapshot& snapshot, const QString& categoryId);
+    // The clip the last stored copy made or appended to; 0 before any.
+    qint64 LastStoredClipId() const { return lastStoredClipId_; }
 
     // Stores the copies kept waiting, oldest first, until one fails again. Runs by itself a
     // short while after a failure; also before every new copy and when the watch ends.
@@ -145,6 +150,8 @@ class TCapturePipeline {
     bool Keep(TPendingCopy copy);
     void Stored(const TPendingCopy& copy, const TAddClipResult& result);
     QString Reason(const EStoreError& error) const;
+    QString categoryOverride_;
+    qint64 lastStoredClipId_ = 0;
     void Report(const QString& text, bool problem);
     TCaptureEnd ReportReadProblem(const platform::ClipboardReadProblem& problem);
 

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/InstanceFrames.h"
+
 class QWidget;
 
 namespace platform {
@@ -32,6 +34,25 @@ class IInstance {
     // Called on the UI thread with each message another copy sent.
     virtual void SetMessageHandler(std::function<void(const QString&)> handler) = 0;
     virtual void Release() = 0;
+
+    // Commands: one request and one answer per connection. The reply may be called later (a
+    // command that waits for the user); once, and not at all is allowed too.
+    using Reply = std::function<void(const InstanceAnswer&)>;
+    using RequestHandler = std::function<void(const InstanceRequest&, Reply)>;
+    // Called on the UI thread with each command another process sent. Until one is set,
+    // requests wait.
+    virtual void SetRequestHandler(RequestHandler handler) { (void)handler; }
+    enum class RequestResult {
+        Answered,
+        NotRunning,  // no copy holds the name
+        NoAnswer,    // a copy holds it but did not answer (in time, or at all); see `problem`
+    };
+    // Sends `request` to the copy holding the name and waits up to `answerMs` for its answer.
+    virtual RequestResult Request(const QString& name, const InstanceRequest& request, int answerMs,
+                                  InstanceAnswer& answer, QString& problem) {
+        (void)name, (void)request, (void)answerMs, (void)answer, (void)problem;
+        return RequestResult::NotRunning;
+    }
 };
 
 // ---- Clipboard watch ------------------------------------------------------------------

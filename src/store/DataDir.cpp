@@ -54,6 +54,29 @@ QString LocateDataDir(platform::IRegistry& registry, platform::IShell& shell,
     return dataDir;
 }
 
+QString FindDataDir(platform::IRegistry& registry, platform::IShell& shell,
+                    const QString& rawCommandLine) {
+    const QString programFolder = shell.ProgramFolder();
+    if (QFileInfo::exists(programFolder + QStringLiteral("/hoardwell.db3")) ||
+        rawCommandLine.contains(QStringLiteral("-LOCAL"), Qt::CaseSensitive)) {
+        return programFolder;
+    }
+    const QString dataDir =
+        registry.ReadString(kRegistrySettingsKey, QStringLiteral("DataDir")).value_or(QString());
+    if (!dataDir.isEmpty() && QFileInfo(dataDir).isDir()) {
+        return dataDir;
+    }
+    QString appData = shell.AppDataFolder();
+    if (appData.isEmpty()) {
+        return programFolder;
+    }
+    if (!appData.endsWith(QLatin1Char('/'))) {
+        appData += QLatin1Char('/');
+    }
+    const QString folder = appData + QStringLiteral("Hoardwell");
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
 void StoreDataDir(platform::IRegistry& registry, const QString& dataDir) {
     registry.WriteString(kRegistrySettingsKey, QStringLiteral("DataDir"), dataDir);
 }

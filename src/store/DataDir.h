@@ -21,6 +21,11 @@ class EDataDirError : public std::runtime_error {
 QString LocateDataDir(platform::IRegistry& registry, platform::IShell& shell,
                       const QString& rawCommandLine);
 
+// The folder LocateDataDir would choose, found without creating or writing anything: for
+// reading the store while the program is not running. Empty when there is none yet.
+QString FindDataDir(platform::IRegistry& registry, platform::IShell& shell,
+                    const QString& rawCommandLine);
+
 void StoreDataDir(platform::IRegistry& registry, const QString& dataDir);
 
 // One string value under the settings key; write errors are ignored.

@@ -63,6 +63,8 @@ void TfrmMain::FormClose() {
     }
     closed_ = true;
     debrisSweep_.reset();
+    // Commands that come now are not the window's any more.
+    platform_.Instance().SetRequestHandler({});
     store_.Close();
     clipHotkeys_.DeleteFixedAtoms();
 }

@@ -222,6 +222,11 @@ void TfrmMain::ExpandTreeOnStart() {
 void TfrmMain::ShowAtStart() {
     // A second start is answered from now on, also after a failed start-up.
     platform_.Instance().SetMessageHandler([this](const QString& m) { HandleInstanceMessage(m); });
+    // Commands wait until the window exists as the user will see it.
+    platform_.Instance().SetRequestHandler(
+        [this](const platform::InstanceRequest& request, platform::IInstance::Reply reply) {
+            HandleInstanceRequest(request, reply);
+        });
     startupShown_ = true;
     const bool trayAvailable = platform_.NotificationArea().Available();
     if (!creationComplete_) {

@@ -41,6 +41,9 @@ class TSpellChecker;
 class TPrinting;
 class TScreenCapture;
 class TWindowCaptureHost;
+namespace cli {
+struct TCliRequest;
+}
 namespace tools {
 class TClipTools;
 class TFindInClip;
@@ -97,6 +100,9 @@ class TfrmMain : public QMainWindow,
 
     // The activate message of a second start.
     void HandleInstanceMessage(const QString& message);
+    // A command from the command line; answered through `reply`.
+    void HandleInstanceRequest(const platform::InstanceRequest& request,
+                               const platform::IInstance::Reply& reply);
 
     // ISettingsView
     void ApplyFonts(const TSettings& s) override;
@@ -279,6 +285,8 @@ class TfrmMain : public QMainWindow,
     void UpdateEmptyTrashCommand();
     void ExpandTreeOnStart();
 
+    platform::InstanceAnswer AddFromCommandLine(const cli::TCliRequest& request,
+                                                const QString& text);
     void AppMessage(quint16 hotkeyId);
     void ListHotkey(THotkeyTarget target);
 

@@ -22,6 +22,8 @@ class FakeInstance : public IInstance {
     QStringList broadcasts;
     bool firstAnswers = true;  // what Broadcast meets
     std::function<void(const QString&)> handler;
+    void SetRequestHandler(RequestHandler h) override { requestHandler = std::move(h); }
+    RequestHandler requestHandler;
 };
 
 class FakeClipboardWatch : public IClipboardWatch {

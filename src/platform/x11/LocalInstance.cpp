@@ -2,11 +2,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSocketNotifier>
@@ -18,10 +21,17 @@
 namespace platform {
 
 struct LocalInstance::Connection {
+    enum class Phase { Reading, Waiting, Writing };
+    quint64 id = 0;
     int fd = -1;
+    Phase phase = Phase::Reading;
     QSocketNotifier* notifier = nullptr;
-    QTimer* idle = nullptr;
-    QByteArray data;
+    QSocketNotifier* writer = nullptr;
+    QTimer* idle = nullptr;      // no bytes for a while while reading
+    QTimer* deadline = nullptr;  // the bound of the current phase
+    frames::RequestReader reader;
+    QByteArray out;
+    qsizetype sent = 0;
 };
 
 namespace {
@@ -45,6 +55,19 @@ bool PrivateFolder(const QString& path) {
 
 int OpenSpare() {
     return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+// Only processes of this user may talk to the running copy; the socket's mode says the same,
+// this holds also where a file system ignores it.
+bool PeerIsUs(int fd) {
+    ucred cred{};
+    socklen_t length = sizeof(cred);
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 &&
+           length == sizeof(cred) && cred.uid == ::geteuid();
+}
+
+int MsLeft(const QElapsedTimer& clock, int totalMs) {
+    return int(std::max<qint64>(0, totalMs - clock.elapsed()));
 }
 
 }  // namespace
@@ -171,11 +194,16 @@ void LocalInstance::AcceptPending() {
 }
 
 void LocalInstance::Adopt(int fd) {
+    if (!PeerIsUs(fd)) {
+        ::close(fd);
+        return;
+    }
     if (int(connections_.size()) >= kMaxConnections) {
         Drop(connections_.front().get());
     }
     auto connection = std::make_unique<Connection>();
     Connection* c = connection.get();
+    c->id = nextId_++;
     c->fd = fd;
     c->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &context_);
     QObject::connect(c->notifier, &QSocketNotifier::activated, &context_,
@@ -184,31 +212,143 @@ void LocalInstance::Adopt(int fd) {
     c->idle->setSingleShot(true);
     QObject::connect(c->idle, &QTimer::timeout, &context_, [this, c] { Drop(c); });
     c->idle->start(kIdleMs);
+    c->deadline = new QTimer(&context_);
+    c->deadline->setSingleShot(true);
+    QObject::connect(c->deadline, &QTimer::timeout, &context_, [this, c] { Drop(c); });
+    c->deadline->start(kReadMs);
     connections_.push_back(std::move(connection));
 }
 
 void LocalInstance::ReadFrom(Connection* c) {
-    char buffer[kMaxMessageBytes + 1];
-    const qsizetype room = kMaxMessageBytes + 1 - c->data.size();
-    const ssize_t n = ::recv(c->fd, buffer, size_t(room), 0);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    if (c->phase != Connection::Phase::Reading) {
         return;
     }
-    if (n <= 0) {
-        Drop(c);  // closed before a whole message, or broken
-        return;
-    }
-    c->data.append(buffer, qsizetype(n));
-    const qsizetype end = c->data.indexOf('\n');
-    if (end < 0 || end >= kMaxMessageBytes) {
-        if (end >= 0 || c->data.size() > kMaxMessageBytes) {
-            Drop(c);
+    char buffer[64 * 1024];
+    for (qsizetype taken = 0; taken < kReadSliceBytes;) {
+        const ssize_t n = ::recv(c->fd, buffer, sizeof(buffer), 0);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
         }
-        return;
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            Drop(c);  // closed before a whole message, or broken
+            return;
+        }
+        taken += n;
+        c->idle->start(kIdleMs);
+        switch (c->reader.Feed(QByteArrayView(buffer, qsizetype(n)))) {
+            case frames::RequestReader::State::NeedMore:
+                continue;
+            case frames::RequestReader::State::OneWay: {
+                const QString message = QString::fromUtf8(c->reader.Line());
+                Drop(c);
+                Deliver(message);
+                return;
+            }
+            case frames::RequestReader::State::Malformed:
+                c->phase = Connection::Phase::Waiting;
+                Answer(c->id, {2,
+                               {},
+                               QStringLiteral("Hoardwell cannot read the request: %1.\n")
+                                   .arg(c->reader.Problem())
+                                   .toUtf8()});
+                return;
+            case frames::RequestReader::State::Request:
+                c->phase = Connection::Phase::Waiting;
+                c->notifier->setEnabled(false);
+                c->idle->stop();
+                c->deadline->start(kWaitMs);
+                Dispatch(c);
+                return;
+        }
     }
-    const QString message = QString::fromUtf8(c->data.left(end));
+}
+
+void LocalInstance::Dispatch(Connection* c) {
+    if (!requestHandler_) {
+        return;  // taken up once the window sets its handler
+    }
+    // A copy: the handler may let events run, and this connection may go meanwhile.
+    const InstanceRequest request = c->reader.Request();
+    const quint64 id = c->id;
+    std::weak_ptr<char> alive = alive_;
+    requestHandler_(request, [this, id, alive](const InstanceAnswer& answer) {
+        if (!alive.expired()) {
+            Answer(id, answer);
+        }
+    });
+}
+
+void LocalInstance::DispatchWaiting() {
+    std::vector<quint64> waiting;
+    for (const auto& c : connections_) {
+        if (c->phase == Connection::Phase::Waiting) {
+            waiting.push_back(c->id);
+        }
+    }
+    for (const quint64 id : waiting) {
+        auto it = std::find_if(connections_.begin(), connections_.end(),
+                               [id](const std::unique_ptr<Connection>& p) { return p->id == id; });
+        if (it != connections_.end() && requestHandler_) {
+            Dispatch(it->get());
+        }
+    }
+}
+
+void LocalInstance::SetRequestHandler(RequestHandler handler) {
+    requestHandler_ = std::move(handler);
+    if (requestHandler_) {
+        QTimer::singleShot(0, &context_, [this] { DispatchWaiting(); });
+    }
+}
+
+void LocalInstance::Answer(quint64 id, const InstanceAnswer& answer) {
+    auto it = std::find_if(connections_.begin(), connections_.end(),
+                           [id](const std::unique_ptr<Connection>& p) { return p->id == id; });
+    if (it == connections_.end() || (*it)->phase != Connection::Phase::Waiting) {
+        return;  // the peer went, or was answered already
+    }
+    Connection* c = it->get();
+    if (answer.out.size() + answer.err.size() > frames::kMaxAnswerBytes) {
+        c->out = frames::EncodeAnswer(
+            {1,
+             {},
+             QStringLiteral("The answer is larger than %1 MB; ask for less (--limit).\n")
+                 .arg(frames::kMaxAnswerBytes / (1024 * 1024))
+                 .toUtf8()});
+    } else {
+        c->out = frames::EncodeAnswer(answer);
+    }
+    c->phase = Connection::Phase::Writing;
+    c->notifier->setEnabled(false);
+    c->idle->stop();
+    c->deadline->start(kWriteMs);
+    c->writer = new QSocketNotifier(c->fd, QSocketNotifier::Write, &context_);
+    c->writer->setEnabled(false);
+    QObject::connect(c->writer, &QSocketNotifier::activated, &context_, [this, c] { WriteTo(c); });
+    WriteTo(c);
+}
+
+void LocalInstance::WriteTo(Connection* c) {
+    while (c->sent < c->out.size()) {
+        const ssize_t n = ::send(c->fd, c->out.constData() + c->sent,
+                                 size_t(c->out.size() - c->sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            c->writer->setEnabled(true);  // the peer reads slowly: on when it has room
+            return;
+        }
+        if (n <= 0) {
+            Drop(c);
+            return;
+        }
+        c->sent += n;
+    }
     Drop(c);
-    Deliver(message);
 }
 
 void LocalInstance::Drop(Connection* c) {
@@ -218,11 +358,17 @@ void LocalInstance::Drop(Connection* c) {
         return;
     }
     c->notifier->setEnabled(false);
+    if (c->writer) {
+        c->writer->setEnabled(false);
+        c->writer->deleteLater();
+    }
     ::close(c->fd);
-    // Either may be the sender of the signal being handled.
+    // Any may be the sender of the signal being handled.
     c->notifier->deleteLater();
     c->idle->stop();
     c->idle->deleteLater();
+    c->deadline->stop();
+    c->deadline->deleteLater();
     connections_.erase(it);
     KeepSpare();
 }
@@ -260,6 +406,115 @@ bool LocalInstance::Broadcast(const QString& name, const QString& message) {
         socket.waitForDisconnected(200);
     }
     return sent;
+}
+
+bool LocalInstance::LockHeld(const QString& name) const {
+    QLockFile lock(PathFor(name, ".lock"));
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0)) {
+        lock.unlock();
+        return false;
+    }
+    return true;
+}
+
+IInstance::RequestResult LocalInstance::Request(const QString& name, const InstanceRequest& request,
+                                                int answerMs, InstanceAnswer& answer,
+                                                QString& problem) {
+    if (folder_.isEmpty()) {
+        return RequestResult::NotRunning;  // nowhere a running copy could listen either
+    }
+    const QByteArray path = QFile::encodeName(PathFor(name, ".sock"));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof(address.sun_path))) {
+        problem = QStringLiteral("the socket path is too long");
+        return RequestResult::NoAnswer;
+    }
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+        return RequestResult::NoAnswer;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // A copy whose queue of connections is full would hold a blocking connect for good.
+    timeval connectBound{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &connectBound, sizeof(connectBound));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        const int error = errno;
+        if (!LockHeld(name)) {
+            return RequestResult::NotRunning;
+        }
+        problem = error == EAGAIN ? QStringLiteral("it is busy with other requests")
+                                  : QString::fromLocal8Bit(std::strerror(error));
+        return RequestResult::NoAnswer;
+    }
+    if (!PeerIsUs(fd)) {
+        problem = QStringLiteral("its socket belongs to another user");
+        return RequestResult::NoAnswer;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+
+    // Writing and reading go together: a request the copy cannot read is answered early.
+    const QByteArray frame = frames::EncodeRequest(request);
+    qsizetype sent = 0;
+    frames::AnswerReader reader;
+    QElapsedTimer clock;
+    clock.start();
+    char buffer[64 * 1024];
+    while (reader.Current() == frames::AnswerReader::State::NeedMore) {
+        const bool writing = sent < frame.size();
+        const int left = writing ? MsLeft(clock, kWriteMs) : MsLeft(clock, answerMs);
+        if (left == 0) {
+            problem = writing ? QStringLiteral("it did not take the request in time")
+                              : QStringLiteral("it did not answer in time");
+            return RequestResult::NoAnswer;
+        }
+        pollfd p{fd, short(POLLIN | (writing ? POLLOUT : 0)), 0};
+        const int ready = ::poll(&p, 1, left);
+        if (ready < 0 && errno != EINTR) {
+            problem = QString::fromLocal8Bit(std::strerror(errno));
+            return RequestResult::NoAnswer;
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        if (writing && (p.revents & POLLOUT)) {
+            const ssize_t n =
+                ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += n;
+                if (sent == frame.size()) {
+                    clock.restart();  // the answer's time starts once it has the request
+                }
+            } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                sent = frame.size();  // it stopped reading; an answer may still be there
+            }
+        }
+        if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+                continue;
+            }
+            if (n <= 0) {
+                problem = QStringLiteral(
+                    "it closed the connection without an answer (an older Hoardwell takes "
+                    "no commands)");
+                return RequestResult::NoAnswer;
+            }
+            reader.Feed(QByteArrayView(buffer, qsizetype(n)));
+        }
+    }
+    if (reader.Current() == frames::AnswerReader::State::Malformed) {
+        problem = QStringLiteral("its answer cannot be read: %1").arg(reader.Problem());
+        return RequestResult::NoAnswer;
+    }
+    answer = reader.Answer();
+    return RequestResult::Answered;
 }
 
 void LocalInstance::SetMessageHandler(std::function<void(const QString&)> handler) {

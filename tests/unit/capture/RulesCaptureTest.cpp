@@ -176,3 +176,29 @@ TEST_F(CaptureTest, RulesSeeKindWindowAndAddress) {
     }
     EXPECT_TRUE(Clips(2).empty());
 }
+
+// Text added from the command line: the category it names wins over a transfer rule, while
+// the rules still ignore and rewrite, and the next copy is filed by the rules again.
+TEST_F(CaptureTest, CaptureIntoANamedCategoryKeepsTheOtherRules) {
+    AddRule(TextRule(QStringLiteral("work"), QStringLiteral("invoice"), QStringLiteral("3")));
+    TRuleRecord drop = TextRule(QStringLiteral("drop"), QStringLiteral("password"));
+    drop.FolderName.clear();
+    AddRule(drop);
+    auto snapshot = [](const QString& text) {
+        TClipboardSnapshot s;
+        s.windowTitle = QStringLiteral("Hoardwell");
+        s.firstOpeningSucceeded = s.secondOpeningSucceeded = s.textOffered = true;
+        s.unicodeText = text;
+        return s;
+    };
+    EXPECT_EQ(pipeline.CaptureInto(snapshot(QStringLiteral("Invoice 7")), QStringLiteral("1")),
+              TCaptureEnd::Stored);
+    ASSERT_EQ(clips.ClipsOfCategory(1).size(), 1u);
+    EXPECT_EQ(clips.ClipsOfCategory(1)[0].Id, pipeline.LastStoredClipId());
+    EXPECT_EQ(clips.ClipsOfCategory(1)[0].Window, QStringLiteral("Hoardwell"));
+    EXPECT_EQ(pipeline.CaptureInto(snapshot(QStringLiteral("a password")), QStringLiteral("1")),
+              TCaptureEnd::IgnoredByRule);
+    EXPECT_EQ(clips.ClipsOfCategory(1).size(), 1u);
+    CopyText(QStringLiteral("Invoice 8"));
+    EXPECT_EQ(Clips(3).size(), 1u);
+}

@@ -108,3 +108,24 @@ TEST_F(DataDirTest, StoreDataDirAndWriteRegistrySettingWriteTheSettingsKey) {
 }
 
 }  // namespace
+
+// Reading the store without the program running: the same choice, with nothing created or
+// remembered.
+TEST_F(DataDirTest, FindDataDirChoosesAsLocateDoesWithoutWriting) {
+    EXPECT_EQ(FindDataDir(platform.registry, platform.shell, "hoardwell list"), QString());
+    EXPECT_FALSE(QFileInfo::exists(dir.File("appdata/Hoardwell")));
+    EXPECT_EQ(FindDataDir(platform.registry, platform.shell, "hoardwell -LOCAL list"),
+              dir.File("program"));
+
+    const QString located = Locate();
+    EXPECT_EQ(FindDataDir(platform.registry, platform.shell, "hoardwell list"), located);
+
+    QDir(dir.Path()).mkpath("elsewhere");
+    platform.registry.WriteString(kRegistrySettingsKey, "DataDir", dir.File("elsewhere"));
+    platform.registry.writes.clear();
+    EXPECT_EQ(FindDataDir(platform.registry, platform.shell, "hoardwell"), dir.File("elsewhere"));
+    platform.registry.WriteString(kRegistrySettingsKey, "DataDir", dir.File("deleted"));
+    platform.registry.writes.clear();
+    EXPECT_EQ(FindDataDir(platform.registry, platform.shell, "hoardwell"), located);
+    EXPECT_TRUE(platform.registry.writes.isEmpty());
+}
