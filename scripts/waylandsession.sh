@@ -40,6 +40,7 @@ xwayland disable
 output HEADLESS-1 resolution 1280x1024
 default_border normal
 focus_on_window_activation focus
+seat * keyboard_grouping none
 CONF
   if [ "$(id -u)" -eq 0 ]; then
     chown -R "$WSESSION_USER_NAME:" "$WSESSION_DIR"
@@ -51,7 +52,7 @@ CONF
   # Started directly (not through a function) so that $! is the compositor itself.
   "${as_user[@]}" env -i PATH="$PATH" HOME="$WSESSION_DIR/home" \
     XDG_RUNTIME_DIR="$WSESSION_DIR/runtime" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
-    WLR_RENDERER=pixman sway -c "$WSESSION_DIR/sway.conf" >"$WSESSION_DIR/sway.log" 2>&1 &
+    WLR_RENDERER=pixman sway ${HOARDWELL_SWAY_DEBUG:+-d} -c "$WSESSION_DIR/sway.conf" >"$WSESSION_DIR/sway.log" 2>&1 &
   WSESSION_PID=$!
   local i socket=""
   for i in $(seq 1 100); do

@@ -6,6 +6,7 @@
 
 #include "EndSignals.h"
 #include "Splash.h"
+#include "platform/wayland/WaylandPlatform.h"
 #include "platform/x11/X11Platform.h"
 #include "store/Settings.h"
 #include "ui/MainWindow.h"
@@ -23,9 +24,10 @@ QString RawCommandLine(int argc, char** argv) {
     return parts.join(QLatin1Char(' '));
 }
 
-// Global hotkeys and key injection are X11 services; under Wayland use XWayland when it runs.
-bool PreferX11() {
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+// Without the Wayland protocols we use, global hotkeys and key injection are X11 services:
+// under Wayland use XWayland when it runs.
+bool PreferX11(const platform::PlatformChoice& choice) {
+    if (choice.wayland || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         return true;
     }
@@ -39,7 +41,9 @@ bool PreferX11() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool x11 = PreferX11();
+    const platform::PlatformChoice choice =
+        platform::ChooseDesktop(!qEnvironmentVariableIsEmpty("DISPLAY"));
+    const bool x11 = PreferX11(choice);
     const QString commandLine = RawCommandLine(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hoardwell"));
@@ -47,7 +51,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(HOARDWELL_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);  // the program lives on in the tray
 
-    std::unique_ptr<platform::IPlatform> desktop = platform::CreateX11Platform();
+    std::unique_ptr<platform::IPlatform> desktop =
+        choice.wayland ? platform::CreateWaylandPlatform() : platform::CreateX11Platform();
     if (!desktop->Instance().Acquire(kInstanceName)) {
         if (desktop->Instance().Broadcast(kInstanceName, kActivateMessage)) {
             return 0;
@@ -63,7 +68,10 @@ int main(int argc, char** argv) {
     // From here a termination signal ends the program through its closing sequence.
     TEndSignals endSignals;
     QApplication::setApplicationDisplayName(QStringLiteral("Hoardwell"));
-    if (!x11) {
+    if (!choice.notice.isEmpty()) {
+        fprintf(stderr, "hoardwell: %s\n", qPrintable(choice.notice));
+        QMessageBox::warning(nullptr, QStringLiteral("Hoardwell"), choice.notice);
+    } else if (!x11) {
         QMessageBox::warning(nullptr, QStringLiteral("Hoardwell"),
                              QStringLiteral("This desktop session offers no X11 display. Clips are "
                                             "still recorded, but global hotkeys and pasting into "
