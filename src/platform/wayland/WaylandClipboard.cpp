@@ -523,6 +523,7 @@ void WaylandClipboardReader::Impl::Run() {
         }
         if (offer) {
             offer->owner = quint32(serial);
+            Trace("posting change %u", unsigned(serial));
             Post(std::move(offer));
         }
     }
@@ -604,17 +605,24 @@ bool WaylandClipboard::StartWatching(std::function<void()> onChange) {
         return true;
     }
     context_ = std::make_unique<QObject>();
-    return reader_.Start(context_.get(), [this](std::shared_ptr<const ClipboardOffer> offer) {
-        Delivered(std::move(offer));
-    });
+    const bool started = reader_.Start(
+        context_.get(),
+        [this](std::shared_ptr<const ClipboardOffer> offer) { Delivered(std::move(offer)); });
+    if (!started) {
+        std::fprintf(stderr, "hoardwell: the Wayland clipboard cannot be watched\n");
+    }
+    Trace("watch %s", started ? "started" : "failed");
+    return started;
 }
 
 void WaylandClipboard::StopWatching() {
+    Trace("watch stopped");
     onChange_ = nullptr;
 }
 
 void WaylandClipboard::Delivered(std::shared_ptr<const ClipboardOffer> offer) {
     if (!onChange_) {
+        Trace("change while not watching");
         return;
     }
     if (offer->ownedByUs && written_) {
