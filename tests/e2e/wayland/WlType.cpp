@@ -1,7 +1,7 @@
 // Pastes or types through the Wayland side of the platform, as the paste and typing paths of
 // the program do, into whatever window is in front.
 //
-// usage: hw_wl_type type TEXT | paste TEXT | title | hold
+// usage: hw_wl_type type TEXT | paste TEXT | title
 #include <QGuiApplication>
 #include <QThread>
 #include <cstdio>
@@ -32,13 +32,6 @@ int main(int argc, char** argv) {
         keys.SendKeyString(keystroke::kPaste);
         // The receiver reads the copy from us after the keys: stay to serve it.
         QThread::msleep(1500);
-    } else if (mode == QLatin1String("hold")) {
-        // A keyboard of the seat's own, as a desktop has one: programs then bind their
-        // keyboard at start, and ours is a second one, as it would be for real.
-        desktop->Keyboard().CapsLockOn();
-        std::printf("ready\n");
-        std::fflush(stdout);
-        return app.exec();
     } else if (mode == QLatin1String("title")) {
         const platform::WinId front = desktop->Windows().Foreground();
         std::printf("%s\n", desktop->Windows().Text(front).toUtf8().constData());
