@@ -1,11 +1,17 @@
 #include "Splash.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <cstdio>
+
+namespace {
+const QString kPicture = QStringLiteral("splash40.jpg");
+}  // namespace
 
 TfrmSplash::TfrmSplash(const QString& programFolder, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -15,8 +21,21 @@ TfrmSplash::TfrmSplash(const QString& programFolder, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    QPixmap picture(programFolder + QStringLiteral("/splash40.jpg"), "JPG");
+    // Beside the program in a build tree, in the shared data folder when installed.
+    QPixmap picture;
+    const QDir folder(programFolder);
+    for (const QString& relative : {QString(), QStringLiteral(HOARDWELL_DATA_FROM_BIN "/")}) {
+        if (picture.load(QDir::cleanPath(folder.filePath(relative + kPicture)), "JPG")) {
+            break;
+        }
+    }
     pictureLoaded_ = !picture.isNull();
+    if (!pictureLoaded_) {
+        fprintf(stderr, "hoardwell: no splash picture: %s is neither in %s nor in %s\n",
+                qPrintable(kPicture), qPrintable(QDir::toNativeSeparators(programFolder)),
+                qPrintable(QDir::toNativeSeparators(
+                    QDir::cleanPath(folder.filePath(QStringLiteral(HOARDWELL_DATA_FROM_BIN))))));
+    }
     if (pictureLoaded_) {
         Image1_ = new QLabel;
         Image1_->setObjectName(QStringLiteral("Image1"));

@@ -41,6 +41,11 @@ bool PreferX11(const platform::PlatformChoice& choice) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before anything starts: no display, no instance, no store.
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
+        printf("Hoardwell %s\n", HOARDWELL_VERSION);
+        return 0;
+    }
     const platform::PlatformChoice choice =
         platform::ChooseDesktop(!qEnvironmentVariableIsEmpty("DISPLAY"));
     const bool x11 = PreferX11(choice);

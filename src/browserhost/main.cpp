@@ -18,7 +18,10 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -29,12 +32,64 @@ namespace {
 
 namespace bc = browserchannel;
 
-// No dialogs from pages: script messages and questions are answered quietly.
+// A clip's HTML is shown as a document, not run as a page: the HTML came from whatever
+// program was copied from, and showing it must not run its scripts or tell a server that the
+// clip was looked at. Such a document is a data: or about: one (what setContent makes).
+bool IsClipDocument(const QUrl& url) {
+    return url.scheme() == QLatin1String("data") || url.scheme() == QLatin1String("about");
+}
+
+// Refuses every load a clip's document asks for, except what it carries in itself.
+class TClipDocumentGuard : public QWebEngineUrlRequestInterceptor {
+  public:
+    void SetActive(bool on) { active_ = on; }
+    bool Active() const { return active_; }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (!active_ || info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+            return;
+        }
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme != QLatin1String("data") && scheme != QLatin1String("blob")) {
+            info.block(true);
+        }
+    }
+
+  private:
+    std::atomic<bool> active_{false};
+};
+
+// No dialogs from pages: script messages and questions are answered quietly. A clip's
+// document runs without scripts and loads nothing; ordinary browsing has both.
 class TSilentPage : public QWebEnginePage {
   public:
-    TSilentPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+    TSilentPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+        setUrlRequestInterceptor(&guard_);
+    }
+    ~TSilentPage() override { setUrlRequestInterceptor(nullptr); }
+
+    void ShowClipDocument(bool on) {
+        guard_.SetActive(on);
+        settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, !on);
+        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    }
 
   protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (!isMainFrame) {
+            return true;
+        }
+        // A clip's document does not navigate by itself (a refresh tag, say); a link the
+        // user clicks leaves it for ordinary browsing.
+        if (guard_.Active() && IsClipDocument(this->url()) && !IsClipDocument(url) &&
+            type != NavigationTypeLinkClicked && type != NavigationTypeTyped &&
+            type != NavigationTypeBackForward && type != NavigationTypeReload) {
+            return false;
+        }
+        ShowClipDocument(IsClipDocument(url));
+        return true;
+    }
+
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
@@ -42,6 +97,9 @@ class TSilentPage : public QWebEnginePage {
     }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
                                   const QString&) override {}
+
+  private:
+    TClipDocumentGuard guard_;
 };
 
 // An address as sent: a data: address can be as long as its document.
@@ -214,9 +272,11 @@ class TBrowserHost : public QObject {
                 view_->show();
             }
         } else if (kind == QLatin1String("navigate")) {
+            page_->ShowClipDocument(false);
             page_->load(QUrl(message.value(QLatin1String("url")).toString()));
         } else if (kind == QLatin1String("html")) {
             const QByteArray html = message.value(QLatin1String("html")).toByteArray();
+            page_->ShowClipDocument(true);
             page_->setContent(html.left(bc::kMaxHtmlBytes),
                               QStringLiteral("text/html;charset=UTF-8"),
                               QUrl(QStringLiteral("about:blank")));

@@ -20,7 +20,7 @@ namespace {
 using namespace detail;
 
 bool IsRtf(const QByteArray& bytes) {
-    return bytes.startsWith("{\\rtf");
+    return RtfStart(bytes) >= 0;
 }
 
 // Text that is not RTF: UTF-8 when it decodes cleanly, Latin-1 otherwise.
@@ -94,8 +94,9 @@ class TPlainSink final : public ISink {
         out_ += QChar(QChar::ObjectReplacementCharacter);
     }
 
-    void ParagraphEnd(const TParaProps&, const TCharProps&) override {
+    void ParagraphEnd(const TParaProps&, const TCharProps&, QStringView marker) override {
         Separate();
+        out_.insert(paraStart_, marker);
         ++ended_;
         atParagraphStart_ = true;
     }
@@ -104,13 +105,17 @@ class TPlainSink final : public ISink {
 
   private:
     void Separate() {
-        if (atParagraphStart_ && ended_ > 0) {
-            out_ += QLatin1String("\r\n");
+        if (atParagraphStart_) {
+            if (ended_ > 0) {
+                out_ += QLatin1String("\r\n");
+            }
+            paraStart_ = out_.size();
         }
         atParagraphStart_ = false;
     }
 
     QString out_;
+    qsizetype paraStart_ = 0;
     int ended_ = 0;
     bool atParagraphStart_ = true;
 };
@@ -177,7 +182,7 @@ class TDocumentSink final : public ISink {
         cursor_.insertImage(image);
     }
 
-    void ParagraphEnd(const TParaProps& para, const TCharProps& mark) override {
+    void ParagraphEnd(const TParaProps& para, const TCharProps& mark, QStringView marker) override {
         // The paragraph that was cut still gets its own formatting; the ones after it are
         // left out.
         if (!StartBlock()) {
@@ -187,6 +192,17 @@ class TDocumentSink final : public ISink {
         cursor_.setBlockFormat(BlockFormat(para, list));
         cursor_.setBlockCharFormat(CharFormat(mark));
         ApplyList(list);
+        const QTextBlock block = cursor_.block();
+        if (!marker.isEmpty() || block.textList() != nullptr) {
+            // The list draws its own marker; the writer's, or that there was none, stays for
+            // the plain text.
+            QTextBlockFormat kept;
+            kept.setProperty(kMarkerProperty, marker.toString());
+            kept.setProperty(kMarkerItemProperty, block.textList() != nullptr
+                                                      ? block.textList()->itemText(block)
+                                                      : QString());
+            cursor_.mergeBlockFormat(kept);
+        }
         needBlock_ = true;
     }
 
@@ -355,6 +371,35 @@ QString PlainText(const QByteArray& bytes) {
     PlainTextInto(bytes, text);
     if (text.capacity() > 2 * text.size() + 256) {
         text.squeeze();
+    }
+    return text;
+}
+
+QString DocumentText(const QTextDocument& doc) {
+    QString text;
+    text.reserve(doc.characterCount() + doc.blockCount());
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block != doc.begin()) {
+            text += QLatin1String("\r\n");
+        }
+        text += BlockMarker(block);
+        const QString line = block.text();
+        for (QChar ch : line) {
+            switch (ch.unicode()) {
+                // Frame boundaries too, as QTextDocument::toPlainText gives them.
+                case 0x2028:
+                case 0x2029:
+                case 0xFDD0:
+                case 0xFDD1:
+                    text += QLatin1String("\r\n");
+                    break;
+                case 0x00A0:
+                    text += u' ';
+                    break;
+                default:
+                    text += ch;
+            }
+        }
     }
     return text;
 }

@@ -16,7 +16,11 @@ void Read(const QByteArray& bytes, QTextDocument& doc);
 bool ReadHead(const QByteArray& bytes, QTextDocument& doc, qsizetype maxChars);
 // A deterministic RTF document for `doc`.
 QByteArray Write(const QTextDocument& doc);
-// The document's plain text, paragraphs separated by CR LF, without building a document.
+// The document's plain text, paragraphs separated by CR LF, without building a document. List
+// paragraphs start with the number or bullet the writer put there.
 QString PlainText(const QByteArray& bytes);
+// What PlainText gives for the RTF of `doc`: its text with CR LF line ends, list paragraphs
+// starting with their markers.
+QString DocumentText(const QTextDocument& doc);
 
 }  // namespace rtf

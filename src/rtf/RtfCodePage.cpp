@@ -60,7 +60,12 @@ bool IsSingleByte(int cp) {
         case 10000:
         case 10006:
         case 10007:
+        case 10010:
+        case 10017:
         case 10029:
+        case 10079:
+        case 10081:
+        case 10082:
         case 20866:
         case 21866:
             return true;
@@ -87,14 +92,32 @@ QByteArray CodecName(int cp) {
             return "windows-949";
         case 950:
             return "Big5";
+        // Mac Romanian, Icelandic and Croatian have no decoder here; they differ from Mac Roman
+        // in a few letters only, where Windows-1252 would garble every accent.
         case 10000:
+        case 10010:
+        case 10079:
+        case 10082:
             return "macintosh";
+        // The Mac's Japanese, Chinese and Korean pages extend these with a few symbols.
+        case 10001:
+            return "Shift_JIS";
+        case 10002:
+            return "Big5";
+        case 10003:
+            return "EUC-KR";
+        case 10008:
+            return "GBK";
         case 10006:
             return "x-mac-greek";
+        // Ukrainian letters are part of today's Mac Cyrillic.
         case 10007:
+        case 10017:
             return "x-mac-cyrillic";
         case 10029:
             return "x-mac-centraleurroman";
+        case 10081:
+            return "x-mac-turkish";
         case 20866:
             return "KOI8-R";
         case 21866:
@@ -140,6 +163,28 @@ int CodePageForCharset(int charset) {
             return kSymbolCodePage;
         case 77:
             return 10000;
+        case 78:
+            return 10001;
+        case 79:
+            return 10003;
+        case 80:
+            return 10008;
+        case 81:
+            return 10002;
+        case 83:
+            return 10005;
+        case 84:
+            return 10004;
+        case 85:
+            return 10006;
+        case 86:
+            return 10081;
+        case 87:
+            return 10021;
+        case 88:
+            return 10029;
+        case 89:
+            return 10007;
         case 128:
             return 932;
         case 129:

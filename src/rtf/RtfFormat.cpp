@@ -2,11 +2,37 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 #include <algorithm>
 #include <cmath>
 
 namespace rtf::detail {
+
+QString BlockMarker(const QTextBlock& block) {
+    const QTextBlockFormat format = block.blockFormat();
+    const QTextList* list = block.textList();
+    const QString itemText = list != nullptr ? list->itemText(block) : QString();
+    if (format.hasProperty(kMarkerProperty) &&
+        format.stringProperty(kMarkerItemProperty) == itemText) {
+        return format.stringProperty(kMarkerProperty);
+    }
+    if (list == nullptr) {
+        return {};
+    }
+    switch (FromQtListStyle(list->format().style())) {
+        case EListStyle::Circle:
+            return QString(QChar(0x25E6)) + u'\t';
+        case EListStyle::Square:
+            return QString(QChar(0x25AA)) + u'\t';
+        case EListStyle::Disc:
+        case EListStyle::None:
+            return QString(QChar(0x2022)) + u'\t';
+        default:
+            return itemText + u'\t';
+    }
+}
 
 QTextCharFormat ToCharFormat(const TRunFormat& run) {
     QTextCharFormat f;

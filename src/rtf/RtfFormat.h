@@ -8,12 +8,22 @@
 
 #include "RtfParser.h"
 
+class QTextBlock;
 class QTextDocument;
 
 namespace rtf::detail {
 
 // Scheme of the resource names given to pictures read from RTF.
 inline constexpr char kImageScheme[] = "rtfpict";
+
+// Block properties that keep the list marker read before a paragraph, and the item text its list
+// gave the paragraph then: the marker stands while the list still numbers the paragraph so.
+inline constexpr int kMarkerProperty = QTextFormat::UserProperty + 0x1910;
+inline constexpr int kMarkerItemProperty = kMarkerProperty + 1;
+
+// The marker a block's plain text starts with: the one read with it while it still holds, for
+// other list items their list's own number or bullet and a tab; empty for other blocks.
+QString BlockMarker(const QTextBlock& block);
 
 // One run's resolved formatting, as RTF writes it.
 struct TRunFormat {

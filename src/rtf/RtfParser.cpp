@@ -119,6 +119,49 @@ void FixSurrogates(QString& text) {
 
 }  // namespace
 
+qsizetype RtfStart(QByteArrayView bytes) {
+    const auto blanks = [&](qsizetype i) {
+        while (i < bytes.size() &&
+               (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) {
+            ++i;
+        }
+        return i;
+    };
+    qsizetype i = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    i = blanks(i);
+    if (i >= bytes.size() || bytes[i] != '{') {
+        return -1;
+    }
+    i = blanks(i + 1);
+    return bytes.sliced(i).startsWith("\\rtf") ? i : -1;
+}
+
+void AppendMarker(QString& marker, QStringView text) {
+    const qsizetype room = kMaxMarkerSource - marker.size();
+    if (room > 0) {
+        marker += text.first(std::min(room, text.size()));
+    }
+}
+
+QString FinishMarker(QStringView raw) {
+    QString marker;
+    for (QChar ch : raw) {
+        char16_t c = ch.unicode();
+        if (!KeepBodyChar(c)) {
+            continue;
+        }
+        if (c == 0x2028 || c == 0x00A0) {
+            c = u' ';
+        }
+        if (marker.size() == kMaxMarker) {
+            break;
+        }
+        marker += QChar(c);
+    }
+    FixSurrogates(marker);
+    return marker;
+}
+
 void SanitizeText(QString& text) {
     qsizetype out = 0;
     QChar* d = text.data();
@@ -139,8 +182,19 @@ TParser::TParser(const QByteArray& rtf, ISink& sink, bool plainOnly)
 
 void TParser::Run() {
     const char* p = rtf_.constData();
-    const char* const end = p + rtf_.size();
-    bool finished = false;
+    if (const qsizetype start = RtfStart(rtf_); start > 0) {
+        OpenGroup();
+        p += start;
+    }
+    if (!Scan(p)) {
+        FinishBody();
+    }
+    ReadNotes();
+}
+
+// Reads tokens from `p` until the group open at depth 1 closes (true) or the input ends.
+bool TParser::Scan(const char* p) {
+    const char* const end = rtf_.constData() + rtf_.size();
     // With a limit, long runs of text are taken in pieces so that their text can be dropped
     // as it is read.
     const qsizetype piece = limit_ >= 0 ? 4096 : std::numeric_limits<qsizetype>::max();
@@ -165,12 +219,20 @@ void TParser::Run() {
         if (c == '{') {
             OpenGroup();
             ++p;
-        } else if (c == '}') {
+            continue;
+        }
+        if (c == '\r' || c == '\n' || c == 0) {
             ++p;
-            if (overflow_ == 0 && stack_.size() == 1) {
+            continue;
+        }
+        // \* marks a destination only where it opens its group.
+        const bool starts = groupStart_ && c == '\\' && p + 1 < end && p[1] == '*';
+        groupStart_ = starts;
+        if (c == '}') {
+            ++p;
+            if (overflow_ == 0 && depth_ == 1) {
                 CloseGroup();
-                finished = true;
-                break;
+                return true;
             }
             CloseGroup();
         } else if (c == '\\') {
@@ -210,6 +272,10 @@ void TParser::Run() {
                     p += n;
                 } else {
                     ControlWord(name, len, hasParam, param);
+                    if (noteStarts_) {
+                        noteStarts_ = false;
+                        notes_.push_back(TNote{p - rtf_.constData(), noteState_});
+                    }
                 }
             } else if (*p == '\'') {
                 ++p;
@@ -221,8 +287,6 @@ void TParser::Run() {
                 ControlSymbol(*p);
                 ++p;
             }
-        } else if (c == '\r' || c == '\n' || c == 0) {
-            ++p;
         } else if (c == '\t') {
             ++p;
             if (!SkipFallback()) {
@@ -237,8 +301,27 @@ void TParser::Run() {
             LiteralBytes(start, p - start);
         }
     }
-    if (!finished) {
-        FinishBody();
+    return false;
+}
+
+// Notes are read after the body, each from where its \footnote started, in the state it
+// started in, as paragraphs of their own.
+void TParser::ReadNotes() {
+    if (draining_) {
+        return;
+    }
+    readingNotes_ = true;
+    for (size_t i = 0; i < notes_.size() && !drained_; ++i) {
+        noteNumber_ = static_cast<int>(i + 1);
+        stack_.clear();
+        depth_ = overflow_ = 0;
+        st_ = notes_[i].state;
+        OpenGroup();
+        groupStart_ = false;
+        paraHasContent_ = cellPending_ = markerTaken_ = false;
+        marker_.clear();
+        Scan(rtf_.constData() + notes_[i].offset);
+        FinishParagraph();
     }
 }
 
@@ -253,12 +336,18 @@ bool TParser::OverLimit() const {
 void TParser::OpenGroup() {
     FlushBytes();
     star_ = false;
+    groupStart_ = true;
     fallback_ = 0;
-    if (static_cast<int>(stack_.size()) >= kMaxGroupDepth || overflow_ > 0) {
+    if (depth_ >= kMaxGroupDepth || overflow_ > 0) {
         ++overflow_;
         return;
     }
-    stack_.push_back(st_);
+    if (!stack_.empty() && stack_.back().state == st_) {
+        ++stack_.back().repeat;
+    } else {
+        stack_.push_back(TFrame{st_});
+    }
+    ++depth_;
     if (st_.dest == EDest::FontTable) {
         st_.dest = EDest::FontEntry;
     }
@@ -272,14 +361,18 @@ void TParser::CloseGroup() {
         --overflow_;
         return;
     }
-    if (stack_.empty()) {
+    if (depth_ == 0) {
         return;
     }
-    if (stack_.size() == 1) {
-        FinishBody();
+    if (depth_ == 1) {
+        if (readingNotes_) {
+            FinishParagraph();
+        } else {
+            FinishBody();
+        }
     }
     const EDest closing = st_.dest;
-    const bool ends = closing != stack_.back().dest;
+    const bool ends = closing != stack_.back().state.dest;
     int fieldLink = 0;
     EListStyle pnStyle = EListStyle::None;
     if (ends) {
@@ -314,8 +407,11 @@ void TParser::CloseGroup() {
                 break;
         }
     }
-    st_ = stack_.back();
-    stack_.pop_back();
+    st_ = stack_.back().state;
+    if (--stack_.back().repeat == 0) {
+        stack_.pop_back();
+    }
+    --depth_;
     if (ends && closing == EDest::FieldInst) {
         st_.fieldLink = fieldLink;
     }
@@ -361,7 +457,7 @@ void TParser::ControlWord(const char* name, int len, bool hasParam, int param) {
 void TParser::ControlSymbol(char c) {
     FlushBytesIfNotText(c);
     if (c == '*') {
-        star_ = true;
+        star_ = groupStart_;
         return;
     }
     star_ = false;
@@ -425,6 +521,7 @@ void TParser::LiteralBytes(const char* p, qsizetype n) {
     }
     switch (st_.dest) {
         case EDest::Body:
+        case EDest::ListText:
         case EDest::LevelText:
         case EDest::PnText:
         case EDest::FieldInst:
@@ -482,6 +579,7 @@ void TParser::EscapedByte(char b) {
 void TParser::TextByte(char b) {
     switch (st_.dest) {
         case EDest::Body:
+        case EDest::ListText:
         case EDest::LevelText:
         case EDest::PnText:
         case EDest::FieldInst:
@@ -529,7 +627,8 @@ int TParser::CurrentCodePage() const {
         case EDest::FontTable:
         case EDest::FontEntry:
             return CodePageOr(fontCodePage_, docCodePage_);
-        case EDest::Body: {
+        case EDest::Body:
+        case EDest::ListText: {
             const TFontEntry* font = Font(st_.chr.font);
             return CodePageOr(font != nullptr ? font->codePage : 0, docCodePage_);
         }
@@ -553,6 +652,11 @@ void TParser::AppendText(QStringView text) {
     switch (st_.dest) {
         case EDest::Body:
             AppendBody(text);
+            return;
+        case EDest::ListText:
+            if (!st_.chr.hidden) {
+                AppendMarker(marker_, text);
+            }
             return;
         case EDest::FontTable:
         case EDest::FontEntry:
@@ -635,7 +739,9 @@ void TParser::EndParagraph() {
     FlushBody();
     cellPending_ = false;
     ++used_;
-    sink_.ParagraphEnd(st_.para, st_.chr);
+    sink_.ParagraphEnd(st_.para, st_.chr, FinishMarker(marker_));
+    marker_.clear();
+    markerTaken_ = false;
     paraHasContent_ = false;
     drained_ = draining_;
 }
@@ -645,11 +751,15 @@ void TParser::FinishBody() {
         return;
     }
     bodyFinished_ = true;
+    FinishParagraph();
+}
+
+void TParser::FinishParagraph() {
     FlushBytes();
     FlushBody();
     if (paraHasContent_) {
         ++used_;
-        sink_.ParagraphEnd(st_.para, st_.chr);
+        sink_.ParagraphEnd(st_.para, st_.chr, FinishMarker(marker_));
         paraHasContent_ = false;
     }
 }
@@ -797,7 +907,19 @@ void TParser::Word(EWord w, bool hasParam, int param) {
     const EDest dest = st_.dest;
     const bool inFontTable = dest == EDest::FontTable || dest == EDest::FontEntry;
     if (w <= EWord::LastDestination) {
-        const std::optional<EDest> next = NextDestination(w, dest, st_.uprOuter);
+        std::optional<EDest> next = NextDestination(w, dest, st_.uprOuter);
+        if (next == EDest::ListText) {
+            next = markerTaken_ ? EDest::Skip : EDest::ListText;
+            markerTaken_ = true;
+        }
+        if (w == EWord::Footnote && next == EDest::Body) {
+            // Read at the end; notes within notes are not.
+            if (!readingNotes_) {
+                noteStarts_ = true;
+                noteState_ = st_;
+            }
+            next = EDest::Skip;
+        }
         if (w == EWord::Upr) {
             st_.uprOuter = dest;
         }
@@ -895,6 +1017,13 @@ void TParser::Word(EWord w, bool hasParam, int param) {
         case EWord::Par:
             if (dest == EDest::Body) {
                 EndParagraph();
+            }
+            return;
+        case EWord::Chftn:
+            if (dest == EDest::Body) {
+                const QString number = QString::number(NoteNumber());
+                FlushBytes();
+                AppendText(number);
             }
             return;
         case EWord::Row:

@@ -3,6 +3,7 @@
 // extraction. It resolves destinations, code pages, \u fallbacks and the font, colour and list
 // tables, and hands body content to a sink as runs of text with their character properties.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QColor>
 #include <QHash>
 #include <QList>
@@ -15,8 +16,9 @@
 
 namespace rtf::detail {
 
-// Limits that keep hostile input cheap.
-inline constexpr int kMaxGroupDepth = 1000;
+// Limits that keep hostile input cheap. Mail converted from HTML nests groups thousands deep;
+// past this depth groups are only counted, and their state is no longer restored.
+inline constexpr int kMaxGroupDepth = 1 << 17;
 inline constexpr int kMinHalfPoints = 2;
 inline constexpr int kMaxHalfPoints = 3276;
 inline constexpr int kMaxTwips = 31680;  // 22 inches
@@ -74,6 +76,8 @@ struct TParaProps {
     int listLevel = 0;                      // \ilvl
     EListStyle pnStyle = EListStyle::None;  // old-style \pn numbering
     int pnLevel = 0;
+
+    bool operator==(const TParaProps&) const = default;
 };
 
 // A paragraph's list membership after the list tables are applied.
@@ -105,8 +109,10 @@ class ISink {
     virtual ~ISink() = default;
     virtual void Text(QStringView text, const TCharProps& props) = 0;
     virtual void Picture(TPicture& picture, const TCharProps& props) = 0;
-    // `mark` holds the character properties in force at the paragraph mark.
-    virtual void ParagraphEnd(const TParaProps& para, const TCharProps& mark) = 0;
+    // `mark` holds the character properties in force at the paragraph mark; `marker` is the
+    // list number or bullet the writer put before the paragraph, as FinishMarker leaves it.
+    virtual void ParagraphEnd(const TParaProps& para, const TCharProps& mark,
+                              QStringView marker) = 0;
 };
 
 class TParser {
@@ -135,6 +141,14 @@ class TParser {
         TParaProps para;
         int uc = 1;
         int fieldLink = 0;
+
+        bool operator==(const TState&) const = default;
+    };
+
+    // Nested groups mostly repeat the state they were opened in: equal neighbours share a frame.
+    struct TFrame {
+        TState state;
+        int repeat = 1;
     };
 
     struct TListLevel {
@@ -170,6 +184,13 @@ class TParser {
     void FlushBody();
     void EndParagraph();
     void FinishBody();
+    void FinishParagraph();
+    bool Scan(const char* p);
+    void ReadNotes();
+    // What \chftn stands for: in a note its number, elsewhere the next note's.
+    int NoteNumber() const {
+        return readingNotes_ ? noteNumber_ : static_cast<int>(notes_.size()) + 1;
+    }
     void FinishFont();
     void FinishColour();
     void FinishPicture();
@@ -187,10 +208,12 @@ class TParser {
     TDecoder decoder_;
 
     TState st_;
-    std::vector<TState> stack_;
+    std::vector<TFrame> stack_;
+    int depth_ = 0;
     int overflow_ = 0;
     bool star_ = false;
-    int fallback_ = 0;  // \uc characters still to skip
+    bool groupStart_ = false;  // nothing but line ends since the last {
+    int fallback_ = 0;         // \uc characters still to skip
     int docCodePage_ = 1252;
     int defaultFont_ = 0;
 
@@ -232,11 +255,36 @@ class TParser {
 
     QString fieldInst_;
     QStringList links_;
+
+    QString marker_;            // \listtext or \pntext of the current paragraph, as decoded
+    bool markerTaken_ = false;  // only a paragraph's first one counts
+
+    struct TNote {
+        qsizetype offset;  // just past its \footnote
+        TState state;
+    };
+    std::vector<TNote> notes_;
+    TState noteState_;
+    bool noteStarts_ = false;
+    bool readingNotes_ = false;
+    int noteNumber_ = 0;
 };
 
 // Text checks shared by the reader and the writer so that both treat odd characters alike.
 // Control characters other than tab are dropped, paragraph separators become line breaks,
 // stray object markers and unpaired surrogates become U+FFFD.
 void SanitizeText(QString& text);
+
+// Where the \rtf of an RTF document starts, or -1 for bytes that are not RTF. A byte-order mark
+// and blanks may stand before the opening brace, blanks between it and \rtf.
+qsizetype RtfStart(QByteArrayView bytes);
+
+// A paragraph's list marker holds at most this much of its decoded text, and FinishMarker
+// keeps at most kMaxMarker characters of that, on one line.
+inline constexpr qsizetype kMaxMarkerSource = 256;
+inline constexpr qsizetype kMaxMarker = 32;
+QString FinishMarker(QStringView raw);
+// Adds decoded marker text to `marker`, within kMaxMarkerSource.
+void AppendMarker(QString& marker, QStringView text);
 
 }  // namespace rtf::detail

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "RtfCodePage.h"
 #include "RtfParser.h"
@@ -317,11 +318,33 @@ class TScanner {
     }
     // The plain sink writes CR LF before the first content of every paragraph but the first.
     void Separate() {
-        if (atParagraphStart_ && ended_) {
-            *out_++ = u'\r';
-            *out_++ = u'\n';
+        if (atParagraphStart_) {
+            if (ended_) {
+                *out_++ = u'\r';
+                *out_++ = u'\n';
+            }
+            paraStart_ = out_ - base_;
         }
         atParagraphStart_ = false;
+    }
+    // The paragraph's list marker goes before its text, as the parser's plain sink puts it.
+    void InsertMarker() {
+        if (marker_.isEmpty()) {
+            return;
+        }
+        const QString marker = FinishMarker(marker_);
+        marker_.resize(0);
+        const qsizetype n = marker.size();
+        Reserve(n);
+        char16_t* at = base_ + paraStart_;
+        std::memmove(at + n, at, (out_ - at) * sizeof(char16_t));
+        std::memcpy(at, marker.utf16(), n * sizeof(char16_t));
+        out_ += n;
+    }
+    void AddMarkerText(QStringView text) {
+        if (!st_.hidden) {
+            AppendMarker(marker_, text);
+        }
     }
     // Body text comes in chunks, each ended by a paragraph end or a picture; unpaired
     // surrogates are repaired per chunk, as the parser does.
@@ -346,6 +369,7 @@ class TScanner {
         EndChunk();
         Reserve(2);
         Separate();
+        InsertMarker();
         ended_ = true;
         atParagraphStart_ = true;
     }
@@ -380,8 +404,16 @@ class TScanner {
         cellPending_ = false;
         ParagraphEnd();
         paraHasContent_ = false;
+        marker_.resize(0);
+        markerTaken_ = false;
     }
     void FinishBody();
+    void FinishParagraph();
+    bool Scan(const char* p);
+    void ReadNotes();
+    int NoteNumber() const {
+        return readingNotes_ ? noteNumber_ : static_cast<int>(notes_.size()) + 1;
+    }
 
     // ---- tokens ----
     void OpenGroup();
@@ -395,6 +427,8 @@ class TScanner {
         FlushBytes();
         if (st_.dest == EDest::Body) {
             BodyChar(c);
+        } else if (st_.dest == EDest::ListText) {
+            AddMarkerText(QStringView(&c, 1));
         }
     }
     void Unicode(int value);
@@ -416,17 +450,25 @@ class TScanner {
     char16_t* limit_;
     bool ended_ = false;
     bool atParagraphStart_ = true;
+    qsizetype paraStart_ = 0;  // where the current paragraph's text starts
+    QString marker_;           // \listtext of the current paragraph, as decoded
+    bool markerTaken_ = false;
     bool chunkOpen_ = false;
     bool chunkSurrogates_ = false;
     qsizetype chunkStart_ = 0;
     qsizetype firstSurrogate_ = 0;  // of a chunk whose bytes decoded to surrogates
     qsizetype pendingHigh_ = -1;    // a high surrogate with nothing after it yet
 
+    // The group stack: a plain array for the depths documents use, a vector past it.
+    static constexpr int kShallow = 1024;
+    TState& Frame(int depth) { return depth < kShallow ? stack_[depth] : deep_[depth - kShallow]; }
     TState st_ = kInitialState;
-    TState stack_[kMaxGroupDepth];
+    TState stack_[kShallow];
+    std::vector<TState> deep_;
     int depth_ = 0;
     int overflow_ = 0;
     bool star_ = false;
+    bool groupStart_ = false;  // nothing but line ends since the last {
     int fallback_ = 0;
     int docCodePage_ = 1252;
     int defaultFont_ = 0;
@@ -447,6 +489,16 @@ class TScanner {
     int fontCodePage_ = 0;
     bool fontActive_ = false;
 
+    struct TNote {
+        qsizetype offset;  // just past its \footnote
+        TState state;
+    };
+    std::vector<TNote> notes_;
+    TState noteState_ = kInitialState;
+    bool noteStarts_ = false;
+    bool readingNotes_ = false;
+    int noteNumber_ = 0;
+
     bool pictBlip_ = false;
     bool pictNibble_ = false;  // half a hex byte pending
     qsizetype pictBytes_ = 0;
@@ -454,10 +506,30 @@ class TScanner {
 
 void TScanner::Run() {
     const char* p = rtf_.data();
-    const char* const end = p + rtf_.size();
-    bool finished = false;
+    if (const qsizetype start = RtfStart(rtf_); start > 0) {
+        OpenGroup();
+        p += start;
+    }
+    if (!Scan(p)) {
+        FinishBody();
+    }
+    ReadNotes();
+}
+
+bool TScanner::Scan(const char* p) {
+    const char* const end = rtf_.data() + rtf_.size();
     while (p < end) {
         const char c = *p;
+        if (c == '{') {
+            OpenGroup();
+            ++p;
+            continue;
+        }
+        if (c == '\r' || c == '\n' || c == 0) {
+            ++p;
+            continue;
+        }
+        groupStart_ = groupStart_ && c == '\\' && p + 1 < end && p[1] == '*';
         if (c == '\\') {
             ++p;
             if (p == end) {
@@ -497,6 +569,10 @@ void TScanner::Run() {
                     p += n;
                 } else {
                     ControlWord(name, len, hasParam, param);
+                    if (noteStarts_) {
+                        noteStarts_ = false;
+                        notes_.push_back(TNote{p - rtf_.data(), noteState_});
+                    }
                 }
             } else if (*p == '\'') {
                 ++p;
@@ -511,19 +587,13 @@ void TScanner::Run() {
                 ControlSymbol(*p);
                 ++p;
             }
-        } else if (c == '{') {
-            OpenGroup();
-            ++p;
         } else if (c == '}') {
             ++p;
             if (overflow_ == 0 && depth_ == 1) {
                 CloseGroup();
-                finished = true;
-                break;
+                return true;
             }
             CloseGroup();
-        } else if (c == '\r' || c == '\n' || c == 0) {
-            ++p;
         } else if (c == '\t') {
             ++p;
             if (!SkipFallback()) {
@@ -533,8 +603,23 @@ void TScanner::Run() {
             p = Literal(p, end);
         }
     }
-    if (!finished) {
-        FinishBody();
+    return false;
+}
+
+void TScanner::ReadNotes() {
+    readingNotes_ = true;
+    for (size_t i = 0; i < notes_.size(); ++i) {
+        noteNumber_ = static_cast<int>(i + 1);
+        deep_.clear();
+        depth_ = overflow_ = 0;
+        st_ = notes_[i].state;
+        tableValid_ = false;
+        OpenGroup();
+        groupStart_ = false;
+        paraHasContent_ = cellPending_ = markerTaken_ = false;
+        marker_.resize(0);
+        Scan(rtf_.data() + notes_[i].offset);
+        FinishParagraph();
     }
 }
 
@@ -543,12 +628,18 @@ void TScanner::Run() {
 void TScanner::OpenGroup() {
     FlushBytes();
     star_ = false;
+    groupStart_ = true;
     fallback_ = 0;
     if (depth_ >= kMaxGroupDepth || overflow_ > 0) {
         ++overflow_;
         return;
     }
-    stack_[depth_++] = st_;
+    if (depth_ < kShallow) {
+        stack_[depth_] = st_;
+    } else {
+        deep_.push_back(st_);
+    }
+    ++depth_;
     if (st_.dest == EDest::FontTable) {
         st_.dest = EDest::FontEntry;
     }
@@ -566,17 +657,24 @@ void TScanner::CloseGroup() {
         return;
     }
     if (depth_ == 1) {
-        FinishBody();
+        if (readingNotes_) {
+            FinishParagraph();
+        } else {
+            FinishBody();
+        }
     }
     const EDest closing = st_.dest;
-    if (closing != stack_[depth_ - 1].dest) {
+    if (closing != Frame(depth_ - 1).dest) {
         if (closing == EDest::FontEntry || closing == EDest::FontTable) {
             FinishFont();
         } else if (closing == EDest::Pict) {
             FinishPicture();
         }
     }
-    st_ = stack_[--depth_];
+    st_ = Frame(--depth_);
+    if (depth_ >= kShallow) {
+        deep_.pop_back();
+    }
     tableValid_ = false;
 }
 
@@ -596,6 +694,12 @@ const char* TScanner::Literal(const char* p, const char* end) {
     switch (st_.dest) {
         case EDest::Body:
             return st_.hidden ? FindSpecial(p, end) : BodyRun(p, end);
+        case EDest::ListText: {
+            const char* runEnd = FindSpecial(p, end);
+            Table();
+            bytes_.append(p, runEnd - p);
+            return runEnd;
+        }
         case EDest::FontTable:
         case EDest::FontEntry: {
             const char* runEnd = FindSpecial(p, end);
@@ -701,7 +805,7 @@ void TScanner::ControlSymbol(char c) {
         FlushBytes();
     }
     if (c == '*') {
-        star_ = true;
+        star_ = groupStart_;
         return;
     }
     star_ = false;
@@ -756,6 +860,15 @@ void TScanner::Unicode(int value) {
             BodyChar(QChar::highSurrogate(static_cast<char32_t>(value)));
             BodyChar(QChar::lowSurrogate(static_cast<char32_t>(value)));
         }
+    } else if (st_.dest == EDest::ListText) {
+        if (value >= 0 && value <= 0xFFFF) {
+            const char16_t unit = static_cast<char16_t>(value);
+            AddMarkerText(QStringView(&unit, 1));
+        } else if (value > 0xFFFF && value <= 0x10FFFF) {
+            const char16_t units[2] = {QChar::highSurrogate(static_cast<char32_t>(value)),
+                                       QChar::lowSurrogate(static_cast<char32_t>(value))};
+            AddMarkerText(QStringView(units, 2));
+        }
     }
     fallback_ = st_.uc;
 }
@@ -764,7 +877,18 @@ void TScanner::Word(EWord w, bool hasParam, int param) {
     const EDest dest = st_.dest;
     const bool inFontTable = dest == EDest::FontTable || dest == EDest::FontEntry;
     if (w <= EWord::LastDestination) {
-        const std::optional<EDest> next = NextDestination(w, dest, st_.uprOuter);
+        std::optional<EDest> next = NextDestination(w, dest, st_.uprOuter);
+        if (next == EDest::ListText) {
+            next = markerTaken_ ? EDest::Skip : EDest::ListText;
+            markerTaken_ = true;
+        }
+        if (w == EWord::Footnote && next == EDest::Body) {
+            if (!readingNotes_) {
+                noteStarts_ = true;
+                noteState_ = st_;
+            }
+            next = EDest::Skip;
+        }
         if (w == EWord::Upr) {
             st_.uprOuter = dest;
         }
@@ -798,6 +922,14 @@ void TScanner::Word(EWord w, bool hasParam, int param) {
         case EWord::Par:
             if (dest == EDest::Body) {
                 EndParagraph();
+            }
+            return;
+        case EWord::Chftn:
+            if (dest == EDest::Body) {
+                FlushBytes();
+                for (QChar digit : QString::number(NoteNumber())) {
+                    BodyChar(digit.unicode());
+                }
             }
             return;
         case EWord::Ansicpg:
@@ -1004,6 +1136,11 @@ const char* TScanner::BodyRun(const char* p, const char* end) {
 
 // A byte that is text wherever it stands, even one that would end a literal run.
 void TScanner::TextByte(char b) {
+    if (st_.dest == EDest::ListText) {
+        Table();
+        bytes_.append(b);
+        return;
+    }
     if (st_.dest != EDest::Body || st_.hidden) {
         return;
     }
@@ -1020,6 +1157,10 @@ void TScanner::DecodeBytes() {
     decoded_.resize(0);
     decoder_.Decode(codePage_, bytes_.constData(), bytes_.size(), decoded_);
     bytes_.resize(0);
+    if (st_.dest == EDest::ListText) {
+        AddMarkerText(decoded_);
+        return;
+    }
     for (QChar ch : std::as_const(decoded_)) {
         BodyChar(ch.unicode());
     }
@@ -1055,6 +1196,10 @@ void TScanner::FinishBody() {
         return;
     }
     bodyFinished_ = true;
+    FinishParagraph();
+}
+
+void TScanner::FinishParagraph() {
     FlushBytes();
     EndChunk();
     if (paraHasContent_) {
@@ -1154,7 +1299,7 @@ void PlainFromBytes(QByteArrayView bytes, QString& out) {
 namespace rtf {
 
 void PlainTextInto(QByteArrayView bytes, QString& out) {
-    if (!bytes.startsWith("{\\rtf")) {
+    if (detail::RtfStart(bytes) < 0) {
         detail::PlainFromBytes(bytes, out);
         return;
     }

@@ -25,6 +25,7 @@ enum class EDest : std::uint8_t {
     PnText,
     FieldInst,
     Upr,
+    ListText,  // the list marker the writer put before a paragraph
 };
 
 enum class EWord : std::uint8_t {
@@ -49,7 +50,11 @@ enum class EWord : std::uint8_t {
     Fldrslt,
     Upr,
     Ud,
-    LastDestination = Ud,
+    Listtext,
+    Footnote,
+    // Nested table rows: their \nestrow ends the row, and malformed files put cell text there.
+    Nesttableprops,
+    LastDestination = Nesttableprops,
     // Document.
     Ansi,
     Mac,
@@ -61,6 +66,7 @@ enum class EWord : std::uint8_t {
     U,
     // Special characters and breaks.
     Par,
+    Chftn,
     Row,
     Cell,
     Line,
@@ -196,6 +202,10 @@ constexpr std::optional<EDest> NextDestination(EWord w, EDest dest, EDest uprOut
             return EDest::Upr;
         case EWord::Ud:
             return dest == EDest::Upr ? std::optional(uprOuter) : std::nullopt;
+        case EWord::Listtext:
+            return dest == EDest::Body ? EDest::ListText : EDest::Skip;
+        case EWord::Footnote:
+            return dest == EDest::Body ? EDest::Body : EDest::Skip;
         default:
             return std::nullopt;
     }

@@ -147,9 +147,11 @@ class TWriter {
         if (list != nullptr) {
             level = std::clamp(list->format().indent() - 1, 0, kMaxListLevel);
             ls = ListIndex(list, level);
+        }
+        if (const QString marker = BlockMarker(block); !marker.isEmpty()) {
             body_ += "{\\listtext";
-            AppendEscaped(body_, MarkerText(list, block), true, false);
-            body_ += "\\tab}";
+            AppendEscaped(body_, marker, true, false);
+            body_ += '}';
         }
         body_ += "\\pard";
         switch (bf.alignment() & Qt::AlignHorizontal_Mask) {
@@ -231,10 +233,30 @@ class TWriter {
             wrote = true;
         }
         SwitchLink(QString());
+        // Super- and subscript end before the paragraph mark: other readers otherwise drop the
+        // raised text and run the paragraph into the next. An empty paragraph whose mark is
+        // raised keeps it inside a group.
+        EVAlign markAlign = EVAlign::Normal;
         if (!wrote) {
-            WriteProps(FromCharFormat(block.charFormat(), doc_));
+            TRunFormat mark = FromCharFormat(block.charFormat(), doc_);
+            markAlign = mark.vAlign;
+            mark.vAlign = EVAlign::Normal;
+            WriteProps(mark);
+        } else if (written_.vAlign != EVAlign::Normal) {
+            body_ += "\\nosupersub";
+            written_.vAlign = EVAlign::Normal;
         }
-        body_ += "\\par\n";
+        switch (markAlign) {
+            case EVAlign::Normal:
+                body_ += "\\par\n";
+                break;
+            case EVAlign::Super:
+                body_ += "{\\super\\par}\n";
+                break;
+            case EVAlign::Sub:
+                body_ += "{\\sub\\par}\n";
+                break;
+        }
         afterWord_ = false;
     }
 
@@ -245,20 +267,6 @@ class TWriter {
             it = runFormats_.insert(index, FromCharFormat(format, doc_));
         }
         return it.value();
-    }
-
-    QString MarkerText(const QTextList* list, const QTextBlock& block) const {
-        switch (FromQtListStyle(list->format().style())) {
-            case EListStyle::Circle:
-                return QString(QChar(0x25E6));
-            case EListStyle::Square:
-                return QString(QChar(0x25AA));
-            case EListStyle::Disc:
-            case EListStyle::None:
-                return QString(QChar(0x2022));
-            default:
-                return list->itemText(block);
-        }
     }
 
     // Hyperlinks become fields; the field's groups scope the formatting written inside.

@@ -422,26 +422,81 @@ void TClipStore::Open(const QString& path) {
     }
 }
 
-void TClipStore::RemoveDebris() {
-    // A capture that was cut off leaves a payload whose clip id was never set or whose clip
-    // is gone, and a clip without payload. A clip the user gave comments or a hotkey is kept
-    // even without its payload.
-    static const QString kOrphanPayloads = QStringLiteral(
-        "FROM BLOBS WHERE ClipID IS NULL OR NOT EXISTS "
-        "(SELECT 1 FROM CLIPDATA WHERE CLIPDATA.ROWID = BLOBS.ClipID)");
-    static const QString kEmptyClips = QStringLiteral(
-        "FROM CLIPDATA WHERE NOT EXISTS (SELECT 1 FROM BLOBS WHERE BLOBS.ClipID = CLIPDATA.ROWID) "
-        "AND IFNULL(Notes, '') = '' AND IFNULL(HotkeyChars, '') = ''");
+namespace {
+
+// The rows of debris (see FindDebris): a table and what makes its rows debris.
+struct TDebrisRows {
+    const char* table;
+    const char* condition;
+};
+constexpr TDebrisRows kOrphanPayloads{
+    "BLOBS",
+    "(ClipID IS NULL OR NOT EXISTS (SELECT 1 FROM CLIPDATA WHERE CLIPDATA.ROWID = BLOBS.ClipID))"};
+constexpr TDebrisRows kEmptyClips{
+    "CLIPDATA",
+    "(NOT EXISTS (SELECT 1 FROM BLOBS WHERE BLOBS.ClipID = CLIPDATA.ROWID) "
+    "AND IFNULL(Notes, '') = '' AND IFNULL(HotkeyChars, '') = '')"};
+// More than this is left for the next start.
+constexpr int kMaxDebrisRows = 100000;
+
+}  // namespace
+
+TClipStore::TDebris TClipStore::FindDebris() {
+    TDebris found;
     const TStartPatience patience(busyAttempts_);
     try {
-        for (const QString& rows : {kOrphanPayloads, kEmptyClips}) {
-            // Only a file that holds debris is written to.
-            if (Query(QStringLiteral("SELECT 1 ") + rows + QStringLiteral(" LIMIT 1")).Step()) {
-                Execute(QStringLiteral("DELETE ") + rows);
+        for (auto [rows, ids] : {std::pair{&kOrphanPayloads, &found.payloads},
+                                 std::pair{&kEmptyClips, &found.clips}}) {
+            TQueryCursor c =
+                Query(QStringLiteral("SELECT ROWID FROM %1 WHERE %2")
+                          .arg(QLatin1String(rows->table), QLatin1String(rows->condition)));
+            while (ids->size() < kMaxDebrisRows && c.Step()) {
+                ids->append(c.ColumnInt64(0));
             }
         }
     } catch (const EStoreError&) {
         // Left for the next start: the debris harms nothing but space.
+    }
+    return found;
+}
+
+QList<qint64> TClipStore::RemoveDebris(const TDebris& found) {
+    QList<qint64> removed;
+    if (found.Empty()) {
+        return removed;  // only a file that holds debris is written to
+    }
+    const TStartPatience patience(busyAttempts_);
+    try {
+        Execute(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            for (auto [rows, ids] : {std::pair{&kOrphanPayloads, &found.payloads},
+                                     std::pair{&kEmptyClips, &found.clips}}) {
+                // Each row is asked again: it may have stopped being debris meanwhile.
+                const QString remove =
+                    QStringLiteral("DELETE FROM %1 WHERE ROWID = ? AND %2")
+                        .arg(QLatin1String(rows->table), QLatin1String(rows->condition));
+                for (qint64 id : *ids) {
+                    const qint64 before = ChangeCount();
+                    Execute(remove, {id});
+                    if (ids == &found.clips && ChangeCount() > before) {
+                        removed << id;
+                    }
+                }
+            }
+            Execute(QStringLiteral("COMMIT"));
+        } catch (const EStoreError&) {
+            Execute(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    } catch (const EStoreError&) {
+        removed.clear();  // left for the next start
+    }
+    return removed;
+}
+
+void TClipStore::Interrupt() {
+    if (db_) {
+        sqlite3_interrupt(db_);
     }
 }
 

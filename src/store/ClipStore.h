@@ -99,10 +99,23 @@ class TClipStore {
     // UTF-16 and readable by its owner only. An existing file that is not ours raises before
     // anything in it changes.
     void Open(const QString& path);
-    // Removes what captures cut off by a kill or a failed write left: payloads without their
-    // clip and clips without payload. Run at start-up, before anything can be in the middle of
-    // a capture. A failure leaves them for the next start.
-    void RemoveDebris();
+    // What captures cut off by a kill or a failed write left: payloads without their clip and
+    // clips without payload (a clip the user gave comments or a hotkey is kept). Finding it
+    // reads every row, seconds for a large store: FindDebris only reads, so it can run on a
+    // read-only connection on another thread; RemoveDebris(found) then removes those of the
+    // rows that are still debris, so a capture that stored its clip meanwhile keeps it. A
+    // failure leaves them for the next start.
+    struct TDebris {
+        QList<qint64> payloads;
+        QList<qint64> clips;
+        bool Empty() const { return payloads.isEmpty() && clips.isEmpty(); }
+    };
+    TDebris FindDebris();
+    // Answers the clips removed.
+    QList<qint64> RemoveDebris(const TDebris& found);
+    void RemoveDebris() { RemoveDebris(FindDebris()); }
+    // Stops a statement running on another thread (it fails with SQLITE_INTERRUPT).
+    void Interrupt();
     // Opens an existing store read-only, without touching its schema: an extra connection for
     // a scan on another thread. The object must then be used by one thread at a time.
     void OpenReadOnly(const QString& path);

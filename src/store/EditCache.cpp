@@ -70,8 +70,6 @@ void TEditCache::Clear() {
 }
 
 QString TEditCache::PlainTextOf(const QTextDocument& doc) {
-    QString text = doc.toPlainText();
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    return text;
+    // As the stored RTF's plain text reads: list numbers included.
+    return rtf::DocumentText(doc);
 }

@@ -8,21 +8,9 @@
 #include <memory>
 
 #include "tools/SendMail.h"
+#include "tools/SmtpExchange.h"
 
 class QThread;
-
-enum class TSmtpOutcome {
-    Sent,
-    Failed,     // connecting, sending or disconnecting failed
-    Insecure,   // a login was configured but the server offers no encryption: nothing was sent
-    Cancelled,  // stopped by Cancel
-};
-
-struct TSmtpResult {
-    TSmtpOutcome outcome = TSmtpOutcome::Failed;
-    // What went wrong, in the network library's words; never holds the password.
-    QString detail;
-};
 
 inline const QString kNoEncryption = QStringLiteral(
     "Unable to Connect: the server does not offer an encrypted connection, so your user name "
@@ -56,8 +44,6 @@ class TSmtpTransfer : public QObject {
     void Finished(const TSmtpResult& result);
 
   private:
-    friend struct TSmtpCallbacks;
-
     void OnThreadFinished();
 
     TSmtpJob job_;
@@ -65,11 +51,8 @@ class TSmtpTransfer : public QObject {
     bool running_ = false;
     TSmtpResult result_;
     QThread* thread_ = nullptr;
-    // Worker-side state of one Run.
-    qint64 lastSent_ = -1;
-    bool connected_ = false;
-    bool sending_ = false;
 };
 
-// Readies the network library once per process; safe to call more than once.
-void InitMailTransport();
+// Loads the mail module and readies its network library, once per process; safe to call
+// more than once. False, with the reason in `error`, when the module cannot be had.
+bool InitMailTransport(QString* error = nullptr);

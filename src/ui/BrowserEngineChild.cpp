@@ -34,14 +34,26 @@ const QString kCannotStart = QStringLiteral("The web browser could not be starte
 const QString kStopped =
     QStringLiteral("The web browser stopped unexpectedly. It starts again when next used.");
 
-// Beside the program; a build tree keeps it in its output folder.
+// Beside the program in a build tree, in its private folder when installed (any prefix); test
+// programs elsewhere in the build tree take it from the output folder.
 QString ProgramPath() {
     const QString name = QString::fromLatin1(kBrowserProgram);
-    const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-    if (QFileInfo(beside).isExecutable()) {
-        return beside;
+    const QDir program(QCoreApplication::applicationDirPath());
+    for (const QString& relative : {QString(), QStringLiteral(HOARDWELL_BROWSER_FROM_BIN "/")}) {
+        const QString path = QDir::cleanPath(program.filePath(relative + name));
+        if (QFileInfo(path).isExecutable()) {
+            return path;
+        }
     }
-    const QString built = QStringLiteral(HOARDWELL_BROWSER_PROGRAM_DIR "/") + name;
+    // Only for programs inside the build tree: an installed program without its browser
+    // package must not pick up a build tree left on the machine.
+    const QString buildTree =
+        QFileInfo(QStringLiteral(HOARDWELL_BROWSER_PROGRAM_DIR)).canonicalFilePath();
+    if (buildTree.isEmpty() ||
+        !(program.canonicalPath() + QLatin1Char('/')).startsWith(buildTree + QLatin1Char('/'))) {
+        return {};
+    }
+    const QString built = buildTree + QLatin1Char('/') + name;
     return QFileInfo(built).isExecutable() ? built : QString();
 }
 

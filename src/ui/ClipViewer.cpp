@@ -327,7 +327,9 @@ void TClipViewer::ShowImagePane(bool on) {
 }
 
 void TClipViewer::lstDetailsClick() {
-    if (browser_ && browser_->Busy()) {
+    // Only a page the user watches load holds the list back; one loading out of sight must
+    // not make the list ignore clicks.
+    if (browser_ && browser_->Busy() && BrowserShown()) {
         return;
     }
     list_.SetClickInProgress(true);

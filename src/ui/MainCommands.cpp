@@ -186,7 +186,7 @@ void TfrmMain::LaunchSelectedURL() {
     }
     const QString url = lstDetails_->Model().Row(row).URL.trimmed();
     if (!url.isEmpty()) {
-        OpenClipURL(url);
+        LaunchURL(url);  // the built-in browser takes the tab, unlike Launch URL on Select
     }
 }
 

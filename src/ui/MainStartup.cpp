@@ -58,6 +58,7 @@ void TfrmMain::FormCreate() {
         UpdateEmptyTrashCommand();
         ExpandTreeOnStart();
         windowTracker_.Start();
+        StartDebrisSweep();
         creationComplete_ = true;
     });
 }
@@ -82,7 +83,23 @@ void TfrmMain::CreateBrowser() {
 void TfrmMain::OpenStore() {
     EnsurePrivateFolder(dataDir_);
     store_.Open(dataDir_ + QStringLiteral("/hoardwell.db3"));
-    store_.RemoveDebris();
+}
+
+void TfrmMain::StartDebrisSweep() {
+    // Finding what cut-off captures left reads every row: seconds for a large store, so it
+    // runs beside the program. The rows are removed here, on the thread that captures, and
+    // only those still without their clip or payload.
+    debrisSweep_ =
+        std::make_unique<TDebrisSweep>(store_.Path(), [this](const TClipStore::TDebris& found) {
+            if (closed_ || !store_.IsOpen()) {
+                return;
+            }
+            const QList<qint64> removed = store_.RemoveDebris(found);
+            if (!removed.isEmpty()) {
+                lstDetails_->RemoveClips(removed);
+                lstDetails_->UpdateStatusText();
+            }
+        });
 }
 
 void TfrmMain::SetHelpFile() {

@@ -22,6 +22,7 @@
 #include "rules/RuleModel.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
+#include "store/DebrisSweep.h"
 #include "store/EditCache.h"
 #include "store/ImageCache.h"
 #include "store/Settings.h"
@@ -263,6 +264,7 @@ class TfrmMain : public QMainWindow,
     // Creation steps that belong to later subsystems call these.
     void CreateBrowser();
     void OpenStore();
+    void StartDebrisSweep();
     void SetHelpFile();
     void MoveOffScreen();
     void RunRetention();
@@ -310,6 +312,7 @@ class TfrmMain : public QMainWindow,
     QPointer<TfrmCTRLV> pickerForm_;
     TForegroundTracker windowTracker_;
     bool deleting_ = false;
+    std::unique_ptr<TDebrisSweep> debrisSweep_;
 
     QString dataDir_;
     bool firstActivationPending_ = false;

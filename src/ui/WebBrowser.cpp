@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "ui/BrowserLogic.h"
 
@@ -182,31 +183,28 @@ TWebBrowser::TWebBrowser(IWebBrowserHost& host, TBrowserEngineFactory factory, Q
     webbar->setObjectName(QStringLiteral("webbar"));
     webbar->setIconSize(QSize(16, 16));
     webbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    QStyle* s = style();
-    LaunchLocal = AddButton(webbar, QStringLiteral("LaunchLocal"),
-                            s->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("Launch"),
-                            QStringLiteral("Launch Clip URL"), QStringLiteral("Launch Clip URL"));
+    // The style draws its icons when asked, which is a noticeable part of start-up: they are
+    // fetched when the tab is first shown.
+    LaunchLocal =
+        AddButton(webbar, QStringLiteral("LaunchLocal"), QIcon(), QStringLiteral("Launch"),
+                  QStringLiteral("Launch Clip URL"), QStringLiteral("Launch Clip URL"));
     LaunchLocal->setEnabled(false);
-    tbWBBack =
-        AddButton(webbar, QStringLiteral("tbWBBack"), s->standardIcon(QStyle::SP_ArrowBack),
-                  QStringLiteral("Back"), QStringLiteral("Back"), QStringLiteral("Previous Page"));
-    tbWBForward = AddButton(webbar, QStringLiteral("tbWBForward"),
-                            s->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forward"),
-                            QStringLiteral("Forward"), QStringLiteral("Next Page"));
+    tbWBBack = AddButton(webbar, QStringLiteral("tbWBBack"), QIcon(), QStringLiteral("Back"),
+                         QStringLiteral("Back"), QStringLiteral("Previous Page"));
+    tbWBForward =
+        AddButton(webbar, QStringLiteral("tbWBForward"), QIcon(), QStringLiteral("Forward"),
+                  QStringLiteral("Forward"), QStringLiteral("Next Page"));
     webbar->addSeparator();
     cboURL = new TAddressBox(webbar);
     webbar->addWidget(cboURL);
     webbar->addSeparator();
-    tbStop = AddButton(webbar, QStringLiteral("tbStop"), s->standardIcon(QStyle::SP_BrowserStop),
-                       QStringLiteral("Stop"), QStringLiteral("Stop"),
-                       QStringLiteral("Stop Loading page"));
-    tbWBReload = AddButton(webbar, QStringLiteral("tbWBReload"),
-                           s->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Refresh"),
+    tbStop = AddButton(webbar, QStringLiteral("tbStop"), QIcon(), QStringLiteral("Stop"),
+                       QStringLiteral("Stop"), QStringLiteral("Stop Loading page"));
+    tbWBReload = AddButton(webbar, QStringLiteral("tbWBReload"), QIcon(), QStringLiteral("Refresh"),
                            QStringLiteral("Refresh"), QStringLiteral("Refresh page"));
     webbar->addSeparator();
-    tbFS = AddButton(webbar, QStringLiteral("tbFS"), s->standardIcon(QStyle::SP_TitleBarMaxButton),
-                     QStringLiteral("Full view"), QStringLiteral("Toggle full view"),
-                     QStringLiteral("Zoom to full view"));
+    tbFS = AddButton(webbar, QStringLiteral("tbFS"), QIcon(), QStringLiteral("Full view"),
+                     QStringLiteral("Toggle full view"), QStringLiteral("Zoom to full view"));
 
     pageHost_ = new QWidget(this);
     pageHost_->setObjectName(QStringLiteral("WebPage"));
@@ -314,6 +312,18 @@ int TWebBrowser::DefaultIdleLimitMs() {
 
 void TWebBrowser::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!iconsSet_) {
+        iconsSet_ = true;
+        QStyle* s = style();
+        const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {
+            {LaunchLocal, QStyle::SP_DirOpenIcon},  {tbWBBack, QStyle::SP_ArrowBack},
+            {tbWBForward, QStyle::SP_ArrowForward}, {tbStop, QStyle::SP_BrowserStop},
+            {tbWBReload, QStyle::SP_BrowserReload}, {tbFS, QStyle::SP_TitleBarMaxButton},
+        };
+        for (const auto& [action, icon] : icons) {
+            action->setIcon(s->standardIcon(icon));
+        }
+    }
     idle_.stop();
     EnsureEngine();
 }

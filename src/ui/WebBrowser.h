@@ -151,6 +151,7 @@ class TWebBrowser : public QWidget, public IBrowserPane {
     QUrl lastPage_;
     QTimer idle_;
     bool engineFailed_ = false;
+    bool iconsSet_ = false;
     bool waiting_ = false;
     int waitLimitMs_ = 10000;
 };

@@ -21,6 +21,7 @@ if(HOARDWELL_WEBENGINE)
     target_compile_definitions(hoardwell_ui
         PUBLIC HOARDWELL_HAS_WEBENGINE=1
         PRIVATE HOARDWELL_BROWSER_PROGRAM_DIR="${HOARDWELL_OUTPUT_DIR}"
+                HOARDWELL_BROWSER_FROM_BIN="${HOARDWELL_BROWSER_FROM_BIN}"
                 HOARDWELL_WEBENGINE_VERSION="${Qt6WebEngineWidgets_VERSION}")
     add_subdirectory(${PROJECT_SOURCE_DIR}/src/browserhost ${CMAKE_BINARY_DIR}/src/browserhost)
     add_dependencies(hoardwell_ui hoardwell-browser)

@@ -15,9 +15,7 @@ namespace {
 void Check(const QByteArray& bytes) {
     QTextDocument doc;
     rtf::Read(bytes, doc);
-    QString docText = doc.toPlainText();
-    docText.replace(u'\n', QLatin1String("\r\n"));
-    if (rtf::PlainText(bytes) != docText) {
+    if (rtf::PlainText(bytes) != rtf::DocumentText(doc)) {
         std::fprintf(stderr, "PlainText differs from the document's text\n");
         std::abort();
     }

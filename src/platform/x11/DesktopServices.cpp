@@ -7,10 +7,12 @@
 #include <QGuiApplication>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <QSoundEffect>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QUrl>
+#include <cstdio>
+
+#include "platform/Modules.h"
 
 namespace platform {
 
@@ -87,10 +89,21 @@ void QtSound::PlayWav(const QString& path) {
         return;
     }
     if (!effect_) {
-        effect_ = std::make_unique<QSoundEffect>();
+        QString error;
+        const auto make = reinterpret_cast<QObject* (*)()>(
+            ModuleSymbol(QStringLiteral("hoardwell-sound"), "hoardwell_sound_effect", &error));
+        if (!make) {
+            if (!missingSaid_) {
+                missingSaid_ = true;
+                std::fprintf(stderr, "hoardwell: no sounds: %s\n", qPrintable(error));
+            }
+            return;
+        }
+        effect_.reset(make());
     }
-    effect_->setSource(QUrl::fromLocalFile(path));
-    effect_->play();
+    // A QSoundEffect, known here only as an object: its type lives in the module.
+    effect_->setProperty("source", QUrl::fromLocalFile(path));
+    QMetaObject::invokeMethod(effect_.get(), "play");
 }
 
 void QtMessages::ProcessPending() {

@@ -5,7 +5,7 @@
 
 #include "platform/Platform.h"
 
-class QSoundEffect;
+class QObject;
 
 namespace platform {
 
@@ -26,7 +26,8 @@ class QtSound : public ISound {
     void PlayWav(const QString& path) override;
 
   private:
-    std::unique_ptr<QSoundEffect> effect_;
+    std::unique_ptr<QObject> effect_;  // from the sound module, loaded on the first sound
+    bool missingSaid_ = false;
 };
 
 class QtMessages : public IMessages {

@@ -65,6 +65,12 @@ class StorageTest(HomeTest):
         with open(self.h.logs[-1], errors="replace") as f:
             return f.read()
 
+    def debris(self):
+        return query_params(
+            self.db, "SELECT ROWID FROM BLOBS WHERE ClipID IS NULL OR ClipID NOT IN "
+            "(SELECT ROWID FROM CLIPDATA) UNION ALL SELECT ROWID FROM CLIPDATA WHERE ROWID NOT IN "
+            "(SELECT ClipID FROM BLOBS WHERE ClipID IS NOT NULL)")
+
     def assert_sound_store(self):
         self.assertEqual(query_params(self.db, "PRAGMA integrity_check"), [("ok",)])
         self.assertEqual(query_params(
@@ -154,6 +160,8 @@ class StorageTest(HomeTest):
             self.owners = ClipboardOwners(self.h.root)
             self.start()  # the start-up after a kill cleans up what the kill cut off
             with self.subTest(round=round_):
+                # The clean-up runs beside the started program, within moments.
+                wait_until(lambda: not self.debris(), timeout=10)
                 self.assert_sound_store()
                 missing = seen - set(self.names())
                 self.assertFalse(missing, f"lost after kill {round_ + 1}: {sorted(missing)}")

@@ -5,6 +5,8 @@ switch of the window in front, which MagicPaste shows by pasting into the right 
 usage: test_idle.py HOARDWELL"""
 
 import os
+import re
+import struct
 import sys
 import time
 import unittest
@@ -38,6 +40,27 @@ def wakeups(pid, seconds):
     return {t: after[t] - before.get(t, 0) for t in after if after[t] != before.get(t, 0)}
 
 
+# What only sending mail and playing sounds need: the network library with its TLS and Kerberos
+# companions, Qt Multimedia and the sound server's client.
+LAZY = re.compile(r"/(libcurl[\w-]*|libgnutls|libssh2|libldap[\w.-]*|librtmp|libQt6Multimedia"
+                  r"|libpulse[\w.-]*)\.so[.\d]*$")
+
+
+def mapped_files(pid):
+    with open(f"/proc/{pid}/maps") as f:
+        return {line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6}
+
+
+def silent_wav(path):
+    """A tenth of a second of silence, 8 kHz 8-bit mono."""
+    samples = bytes([128]) * 800
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + len(samples)) + b"WAVEfmt " +
+                struct.pack("<IHHIIHH", 16, 1, 1, 8000, 8000, 1, 8) + b"data" +
+                struct.pack("<I", len(samples)) + samples)
+    return path
+
+
 class IdleTest(HomeTest):
     def start(self, **settings):
         hwe2e.prepare_store(self.h, BINARY, {"StartMin": "1", **settings})
@@ -53,6 +76,24 @@ class IdleTest(HomeTest):
         # wakeup (a reply to something that came just before) is tolerated.
         self.assertLessEqual(sum(woke.values()), 1,
                              f"woke over {IDLE_SECONDS} idle s: {woke}")
+
+    def test_mail_and_sound_libraries_wait_for_their_first_use(self):
+        wav = silent_wav(os.path.join(self.h.root, "captured.wav"))
+        self.start(PlayWav="1", WavFile=wav)
+        lazy = sorted(f for f in mapped_files(self.p.pid) if LAZY.search(f))
+        self.assertEqual(lazy, [], "mapped at start")
+
+        # The first capture plays the sound: its module comes in then, and the program lives on
+        # (a machine without a sound server plays nothing).
+        owners = hwe2e.ClipboardOwners(self.h.root)
+        self.addCleanup(owners.close)
+        owners.copy(b"a copy with a sound")
+        self.assertTrue(wait_until(
+            lambda: any(f.endswith("/hoardwell-sound.so") for f in mapped_files(self.p.pid)),
+            timeout=15), "the sound module was not loaded for the first sound")
+        time.sleep(1)
+        self.assertIsNone(self.p.poll())
+        self.assertFalse(any("libcurl" in f for f in mapped_files(self.p.pid)))
 
     def test_idle_with_a_window_in_front_and_after_switches(self):
         self.start(MagicPaste="1")

@@ -94,3 +94,18 @@ TEST(EditCache, PlainModeDropsLoadedFormatting) {
     EXPECT_DOUBLE_EQ(format.fontPointSize(), 9.0);
     EXPECT_EQ(format.foreground().color(), QColor(Qt::black));
 }
+
+// Names, rules and search see a list's numbers as the program that wrote the RTF put them.
+TEST(EditCache, PlainTextCarriesListNumbers) {
+    const QByteArray rtf =
+        "{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}"
+        "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+        "{\\listtext 1.\\tab}\\pard\\ls1 First\\par{\\listtext 2.\\tab}\\pard\\ls1 Second\\par}";
+    for (const bool plain : {false, true}) {
+        TEditCache cache;
+        cache.SetPlainMode(plain);
+        cache.LoadRtf(rtf);
+        EXPECT_EQ(cache.PlainText(), QStringLiteral("1.\tFirst\r\n2.\tSecond")) << plain;
+        EXPECT_EQ(rtf::PlainText(cache.ToRtf()), cache.PlainText()) << plain;
+    }
+}

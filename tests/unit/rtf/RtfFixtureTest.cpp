@@ -159,8 +159,8 @@ TEST(RtfFixtures, AllFixturesAgreeAndWriteStably) {
 // The head of a document as word processors write it (tables, lists, fields, pictures) is
 // the beginning of the whole, with the same paragraph formatting, at every length.
 TEST(RtfFixtures, HeadsOfRealDocumentsAreTheirBeginnings) {
-    for (const char* name :
-         {"formatting.libreoffice.rtf", "notes.libreoffice.rtf", "notes.pandoc.rtf"}) {
+    for (const char* name : {"formatting.libreoffice.rtf", "notes.libreoffice.rtf",
+                             "notes.pandoc.rtf", "list-numbers.rtf", "footnotes.rtf"}) {
         SCOPED_TRACE(name);
         const QByteArray rtf = Fixture(name);
         const auto whole = ReadDoc(rtf);

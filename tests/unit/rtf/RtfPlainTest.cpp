@@ -95,6 +95,17 @@ TEST(RtfPlainScanner, AgreesOnTrickyInputs) {
         "{\\rtf1 x\\u99999999999999 y\\u-99999999999 z}",
         "{\\rtf1 \x01\x02\x7f\x80\x9f\xa0\xff\t\\tab}",
         "{\\rtf1{\\colortbl;\\red1;text}{\\stylesheet{\\s1 Normal;}}x}",
+        Rtf("{\\i0\\*\\cs7 a}{\\*\\cs7 b}{\r\n\\*\\x c}{{}\\*\\x d}{\\*\\*\\x e}"),
+        Rtf("\\itap2 a\\nestcell{\\*\\nesttableprops b\\nestcell\\nestrow}{\\nonesttables c}"),
+        "\xef\xbb\xbf\r\n{ \\rtf1 x}",
+        Rtf("a{\\chftn}{\\footnote\\chftn{\\footnote\\chftn x}\\par y\\'82}b\\par{\\footnote\\cell "
+            "z"),
+        Rtf("x{\\listtext\\u-10179?}\\u-8704?{\\listtext y}\\par{\\pntext\\'82\\line\\'a0}z"),
+        "{\\rtf1\\ansicpg932{\\listtext\\'82}\\'a0{\\footnote\\'82}\\'a0}",
+        "\xef\xbb\xbf{\\rtf1 x",
+        " { \\rtf",
+        QByteArray("{\\rtf1 a") + QByteArray(1500, '{') + "{\\v h}{\\*\\x y}\\f1 z" +
+            QByteArray(1500, '}') + "{\\v h}b",
     };
     for (const QByteArray& c : cases) {
         EXPECT_TRUE(SameText(c));
@@ -249,6 +260,14 @@ QByteArray RandomRtf(QRandomGenerator& rng) {
         "\\u-4064?",
         "\\lquote ",
         "\\nestcell ",
+        "\\nesttableprops ",
+        "\\nonesttables ",
+        "\\nestrow ",
+        "{\\footnote ",
+        "\\footnote ",
+        "\\chftn ",
+        "{\\listtext 1.\\tab}",
+        "{\\pntext\\f3\\'b7}",
     };
     QByteArray rtf = rng.bounded(20) == 0 ? QByteArray("{\\rtf") : QByteArray("{\\rtf1\\ansi ");
     const int n = int(rng.bounded(1, 80));

@@ -107,8 +107,10 @@ TEST(RtfReader, DestinationsThatAreNotText) {
         {"style sheet", Rtf("{\\stylesheet{\\s0 Normal;}{\\s1 Heading 1;}}x"), "x"},
         {"info", Rtf("{\\info{\\title T}{\\author A}}x"), "x"},
         {"header and footer", Rtf("{\\header h}{\\footer f}x"), "x"},
-        {"footnote", Rtf("x{\\super\\chftn}{\\footnote\\pard note}y"), "xy"},
-        {"list marker fallbacks", Rtf("{\\pntext\\'b7\\tab}{\\listtext 1.\\tab}x"), "x"},
+        {"footnote goes to the end", Rtf("x{\\super\\chftn}{\\footnote\\pard note}y"),
+         "x1y\r\nnote"},
+        {"a paragraph's first list marker counts", Rtf("{\\pntext\\'b7\\tab}{\\listtext 1.\\tab}x"),
+         QString::fromUtf8("·\tx")},
         {"hidden text", Rtf("a{\\v hidden}b"), "ab"},
         {"field shows its result", Rtf("{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt shown}}"),
          "shown"},
@@ -307,7 +309,8 @@ TEST(RtfReader, BytesThatAreNotRtfAreText) {
         {"trailing newline", QByteArray("a\n"), "a\r\n"},
         {"empty", QByteArray(), ""},
         {"almost rtf", QByteArray("{\\rt not rtf}"), "{\\rt not rtf}"},
-        {"leading space is not rtf", QByteArray(" {\\rtf1 x}"), " {\\rtf1 x}"},
+        {"text before the brace is not rtf", QByteArray("x {\\rtf1 x}"), "x {\\rtf1 x}"},
+        {"a word between brace and rtf", QByteArray("{x\\rtf1 x}"), "{x\\rtf1 x}"},
         {"nbsp and separators",
          QByteArray("a\xc2\xa0"
                     "b\xe2\x80\xa8"

@@ -7,8 +7,14 @@
 #include <QTextFragment>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "rtf/Rtf.h"
+
+// Failure messages show texts as UTF-8 rather than as lists of code units.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace rtftest {
 
@@ -18,11 +24,10 @@ inline std::unique_ptr<QTextDocument> ReadDoc(const QByteArray& bytes) {
     return doc;
 }
 
-// The document's text as PlainText reports it: CR LF between paragraphs and lines.
+// The document's text as PlainText reports it: CR LF between paragraphs and lines, list
+// markers before their paragraphs.
 inline QString DocText(const QTextDocument& doc) {
-    QString text = doc.toPlainText();
-    text.replace(u'\n', QLatin1String("\r\n"));
-    return text;
+    return rtf::DocumentText(doc);
 }
 
 // The first fragment whose text contains `needle`.

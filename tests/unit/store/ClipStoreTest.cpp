@@ -2,9 +2,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include <QSignalSpy>
+#include <QTest>
+
 #include "store/ClipStore.h"
+#include "store/DebrisSweep.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -242,6 +247,39 @@ TEST_F(ClipStoreTest, DebrisOfInterruptedCapturesIsRemovedAtStart) {
     EXPECT_EQ(Column("SELECT c.Name FROM BLOBS b JOIN CLIPDATA c ON c.ROWID = b.ClipID"),
               QStringList{"whole"});
     EXPECT_EQ(Column("SELECT count(*) FROM BLOBS"), QStringList{"1"});
+}
+
+// The search runs on another thread while captures go on: a clip that got its payload after
+// it was found is kept, and only what is still debris goes.
+TEST_F(ClipStoreTest, DebrisFoundBesideTheProgramIsRemovedOnlyWhileStillDebris) {
+    auto clip = [this](const QString& name) {
+        store.Execute("INSERT INTO CLIPDATA (CatID, Name, Type) VALUES (2, ?, 'Text')", {name});
+        return store.LastInsertRowId(TConnection::Statement);
+    };
+    auto payload = [this](TStoreValue clipId) {
+        store.Execute("INSERT INTO BLOBS (ClipID, ITEM) VALUES (?, ?)",
+                      {clipId, QByteArray("{\\rtf1 x}")});
+    };
+    const qint64 whole = clip("whole");
+    payload(whole);
+    const qint64 cut = clip("cut off");
+    const qint64 finishing = clip("its payload comes after the search");
+    payload(qint64(999));
+
+    std::optional<TClipStore::TDebris> found;
+    {
+        TDebrisSweep sweep(store.Path(), [&](const TClipStore::TDebris& d) { found = d; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return found.has_value(); }, 10000));
+    }
+    EXPECT_EQ(found->clips, (QList<qint64>{cut, finishing}));
+    EXPECT_EQ(found->payloads.size(), 1);
+
+    payload(finishing);  // the capture that was under way ends
+    EXPECT_EQ(store.RemoveDebris(*found), QList<qint64>{cut});
+    EXPECT_EQ(Column("SELECT Name FROM CLIPDATA ORDER BY ROWID"),
+              QStringList({"whole", "its payload comes after the search"}));
+    EXPECT_EQ(Column("SELECT count(*) FROM BLOBS"), QStringList{"2"});
+    EXPECT_EQ(store.RemoveDebris(store.FindDebris()), QList<qint64>{});
 }
 
 // A file at the data path that is not ours is named with what to do, and not changed at all:

@@ -124,21 +124,31 @@ TEST_F(ViewerBrowserTabTest, MovingThroughTheListKeepsTheBrowserTab) {
     EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("a"));  // still loaded
 }
 
-TEST_F(ViewerBrowserTabTest, ListClicksWaitWhileThePageLoads) {
+// Rows are newest first: row 0 is "b", row 1 is "a".
+TEST_F(ViewerBrowserTabTest, OnlyAPageLoadingInSightHoldsListClicksBack) {
     AddText(QStringLiteral("a"), category);
     AddText(QStringLiteral("b"), category);
     viewer->SetBrowserPane(browser);
     list->LoadClipList(category, false);
+    viewer->show();
     Show(0);
+
+    // Loading behind the Clip tab: the list answers.
     browser->Navigate(QStringLiteral("http://slow.example/"));
     ASSERT_TRUE(browser->Busy());
     Show(1);
-    EXPECT_EQ(list->LastShownIndex(), 0);
-    EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("b"));
-    engines.last->Complete(true);
-    Show(1);
     EXPECT_EQ(list->LastShownIndex(), 1);
     EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("a"));
+
+    // Loading on the Web Browser tab: clicks wait for the page.
+    ClickTab(TClipViewer::kWebTab);
+    ASSERT_TRUE(browser->Busy());
+    Show(0);
+    EXPECT_EQ(list->LastShownIndex(), 1);
+    engines.last->Complete(true);
+    Show(0);
+    EXPECT_EQ(list->LastShownIndex(), 0);
+    EXPECT_EQ(viewer->EditView->toPlainText(), QStringLiteral("b"));
 }
 
 TEST_F(ViewerBrowserTabTest, CopyFromThePopupTakesThePagesSelectionOnTheBrowserTab) {

@@ -87,6 +87,10 @@ TEST_F(WebBrowserTest, ToolbarHoldsTheControlsInOrderWithTheirHints) {
         EXPECT_EQ(h.action->toolTip(), QString::fromLatin1(h.tip));
         EXPECT_EQ(h.action->statusTip(), QString::fromLatin1(h.status));
     }
+    browser->show();
+    for (const auto& h : hints) {
+        EXPECT_FALSE(h.action->icon().isNull()) << h.tip;
+    }
     EXPECT_FALSE(browser->LaunchLocal->isEnabled());
     EXPECT_EQ(browser->cboURL->maxVisibleItems(), 8);
     EXPECT_EQ(browser->cboURL->font().family(), QStringLiteral("Arial"));

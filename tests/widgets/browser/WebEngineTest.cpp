@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <QUrl>
 
 #include "FakeBrowserEngine.h"
@@ -24,6 +27,53 @@ const bool kPrepared = [] {
 }();
 
 constexpr int kPageWaitMs = 60000;
+
+// A web server on loopback that remembers every path asked of it; "/page" is a page whose
+// script renames it.
+class TLoopbackServer : public QObject {
+  public:
+    TLoopbackServer() {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    bool Listening() const { return server_.isListening(); }
+    QString Url(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+    }
+
+    QStringList requests;
+
+  private:
+    void Answer(QTcpSocket* socket) {
+        QByteArray& got = pending_[socket];
+        got += socket->readAll();
+        if (!got.contains("\r\n\r\n")) {
+            return;
+        }
+        const QByteArray path = got.split(' ').value(1);
+        pending_.remove(socket);
+        requests << QString::fromLatin1(path);
+        const QByteArray body = path == "/page"
+                                    ? QByteArray(
+                                          "<html><head><title>page</title><script>"
+                                          "document.title = 'script ran';</script></head>"
+                                          "<body>page</body></html>")
+                                    : QByteArray();
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+            "Content-Length: " +
+            QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> pending_;
+};
 
 class WebEngineTest : public ::testing::Test {
   protected:
@@ -83,6 +133,36 @@ TEST_F(WebEngineTest, HtmlTextBecomesTheDocument) {
     const QString huge(2 * 1024 * 1024, QLatin1Char('x'));
     EXPECT_FALSE(browser->LoadHtmlAndWait(huge));
     EXPECT_EQ(browser->CurrentTitle(), QStringLiteral("Clip as page"));
+}
+
+// A clip's HTML comes from any program: shown, it runs no script and fetches nothing, while
+// ordinary pages keep both.
+TEST_F(WebEngineTest, AClipsHtmlRunsNoScriptAndLoadsNothingWhileBrowsingDoes) {
+    TLoopbackServer server;
+    ASSERT_TRUE(server.Listening());
+    const QString clip = QStringLiteral(
+                             "<html><head><title>clip</title><script>document.title = 'script ran';"
+                             "</script><link rel=stylesheet href='%1'>"
+                             "<meta http-equiv=refresh content='0; url=%2'></head>"
+                             "<body><img src='%3'><iframe src='%4'></iframe></body></html>")
+                             .arg(server.Url("/style.css"), server.Url("/refreshed"),
+                                  server.Url("/picture.png"), server.Url("/frame"));
+    browser->show();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first clip" : "a clip after browsing");
+        server.requests.clear();
+        ASSERT_TRUE(browser->LoadHtmlAndWait(clip));
+        QTest::qWait(500);
+        EXPECT_EQ(browser->CurrentTitle().toStdString(), "clip");
+        EXPECT_EQ(browser->CurrentURL().toStdString(), "about:blank");
+        EXPECT_TRUE(server.requests.isEmpty()) << server.requests.join(' ').toStdString();
+
+        browser->Navigate(server.Url("/page"));
+        ASSERT_TRUE(WaitForPage());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return browser->CurrentTitle() == QStringLiteral("script ran"); }, 5000));
+        EXPECT_TRUE(server.requests.contains(QStringLiteral("/page")));
+    }
 }
 
 TEST_F(WebEngineTest, AMissingPageIsShownButNotRemembered) {

@@ -75,6 +75,28 @@ TEST_F(CaptureReportTest, ANewClipsAddressIsOpenedOnceOnSelect) {
               "http://example.test/first https://example.test/second");
 }
 
+// Launch URL brings the built-in browser into sight; on Select it follows out of sight.
+TEST_F(CaptureReportTest, LaunchUrlShowsTheBuiltInBrowserTab) {
+    if (!w->BrowserAvailable()) {
+        GTEST_SKIP() << "built without a page engine";
+    }
+    w->Store().PutSetting("URLLaunch", "1");  // the internal browser
+    w.reset();
+    w = Start();
+    ASSERT_TRUE(w->Settings().URLLaunchBrowser);
+    w->show();
+    w->Tree().SelectDefaultCategory();
+    Copy("http://127.0.0.1:9/launched");
+    w->List().SelectRow(0);
+    w->Viewer().lstDetailsClick();
+    ASSERT_EQ(w->Viewer().ActiveTab(), int(TClipViewer::kClipTab));
+
+    w->Command("mnuLaunchURL")->trigger();
+    EXPECT_EQ(w->Viewer().ActiveTab(), int(TClipViewer::kWebTab));
+    EXPECT_TRUE(w->Viewer().BrowserShown());
+    EXPECT_TRUE(platform.shell.opened.isEmpty()) << platform.shell.opened.join(" ").toStdString();
+}
+
 TEST_F(CaptureReportTest, APictureCapturedWhileHiddenIsLetGoAndLoadedAgainWhenShown) {
     // Shown once, so that the default category is listed, then hidden to the tray.
     w->show();
