@@ -9,6 +9,7 @@
 #include "Splash.h"
 #include "cli/CommandLine.h"
 #include "cli/StoreCommands.h"
+#include "platform/wayland/WaylandPlatform.h"
 #include "platform/x11/X11Platform.h"
 #include "store/Settings.h"
 #include "ui/MainWindow.h"
@@ -26,9 +27,10 @@ QString RawCommandLine(int argc, char** argv) {
     return parts.join(QLatin1Char(' '));
 }
 
-// Global hotkeys and key injection are X11 services; under Wayland use XWayland when it runs.
-bool PreferX11() {
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+// Without the Wayland protocols we use, global hotkeys and key injection are X11 services:
+// under Wayland use XWayland when it runs.
+bool PreferX11(const platform::PlatformChoice& choice) {
+    if (choice.wayland || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         return true;
     }
@@ -67,7 +69,9 @@ int main(int argc, char** argv) {
             break;
     }
 
-    const bool x11 = PreferX11();
+    const platform::PlatformChoice choice =
+        platform::ChooseDesktop(!qEnvironmentVariableIsEmpty("DISPLAY"));
+    const bool x11 = PreferX11(choice);
     const QString commandLine = RawCommandLine(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hoardwell"));
@@ -75,7 +79,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(HOARDWELL_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);  // the program lives on in the tray
 
-    std::unique_ptr<platform::IPlatform> desktop = platform::CreateX11Platform();
+    std::unique_ptr<platform::IPlatform> desktop =
+        choice.wayland ? platform::CreateWaylandPlatform() : platform::CreateX11Platform();
     if (!desktop->Instance().Acquire(kInstanceName)) {
         if (desktop->Instance().Broadcast(kInstanceName, kActivateMessage)) {
             return 0;
@@ -91,7 +96,10 @@ int main(int argc, char** argv) {
     // From here a termination signal ends the program through its closing sequence.
     TEndSignals endSignals;
     QApplication::setApplicationDisplayName(QStringLiteral("Hoardwell"));
-    if (!x11) {
+    if (!choice.notice.isEmpty()) {
+        fprintf(stderr, "hoardwell: %s\n", qPrintable(choice.notice));
+        QMessageBox::warning(nullptr, QStringLiteral("Hoardwell"), choice.notice);
+    } else if (!x11) {
         QMessageBox::warning(nullptr, QStringLiteral("Hoardwell"),
                              QStringLiteral("This desktop session offers no X11 display. Clips are "
                                             "still recorded, but global hotkeys and pasting into "

@@ -140,11 +140,6 @@ QString ImageFormatOf(TName name) {
 
 }  // namespace
 
-bool HintSaysSecret(const std::optional<QByteArray>& hint) {
-    const QByteArray value = hint ? hint->trimmed() : QByteArray();
-    return value.isEmpty() || value.compare("secret", Qt::CaseInsensitive) == 0;
-}
-
 // The ways one transfer ends.
 enum class TStatus { Ok, Refused, TimedOut, TooLarge, Superseded, Stopped };
 

@@ -15,35 +15,10 @@
 #include <optional>
 #include <thread>
 
+#include "platform/ClipboardOffer.h"
 #include "platform/Platform.h"
 
 namespace platform {
-
-// What one owner offered for one change, as far as it was read.
-struct ClipboardOffer {
-    quint32 owner = 0;
-    bool ownedByUs = false;  // the change is our own write: nothing of it was read
-    bool secret = false;     // a password manager's hint was offered and did not say otherwise
-    ClipboardReadProblem problem;
-
-    bool textOffered = false;  // any text target
-    bool richTextOffered = false;
-    bool htmlOffered = false;
-    bool imageOffered = false;
-    bool metafileOffered = false;
-    bool uriListOffered = false;
-
-    std::optional<QString> text;
-    std::optional<QByteArray> richText;
-    QByteArray htmlBlock;  // the "HTML Format" block, empty when none was delivered
-    std::optional<QImage> image;
-    std::optional<QByteArray> metafile;
-    std::optional<QByteArray> uriList;
-};
-
-// A password manager's hint marks a copy secret unless it was read and names something else:
-// an empty, unreadable or unanswered hint fails closed.
-bool HintSaysSecret(const std::optional<QByteArray>& hint);
 
 class X11ClipboardReader {
   public:
