@@ -5,13 +5,17 @@
 #include <QSet>
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "rtf/RtfPlain.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
 #include "store/EditCache.h"
 #include "store/ImageCache.h"
+#include "store/SearchIndex.h"
 #include "support/TestSupport.h"
+#include "tools/ClipFilter.h"
 #include "tools/ClipSearch.h"
 
 namespace {
@@ -479,6 +483,174 @@ TEST_F(MixedStoreSearchTest, AbandonedScanStops) {
         EXPECT_LE(search.Examined(), 2);
         EXPECT_FALSE(search.Done());
     }
+}
+
+// The index only narrows: over the same mixed store, with the index fresh, behind, or holding
+// entries of clips that changed or are gone, it must give exactly the scan's clips.
+class IndexedSearchTest : public MixedStoreSearchTest {
+  protected:
+    void SetUp() override {
+        MixedStoreSearchTest::SetUp();
+        // Words the other fields hold, for the filter.
+        store.Execute("UPDATE CLIPDATA SET Notes = 'ask the cafe owner' WHERE Name = 'bitmap 4'");
+        store.Execute("UPDATE CLIPDATA SET URL = 'https://menu.example/' WHERE Name = 'plain 5'");
+        ASSERT_TRUE(searchindex::Attach(store));
+    }
+
+    void BuildAll() {
+        while (searchindex::IndexBatch(store, 7) > 0) {
+        }
+        ASSERT_TRUE(searchindex::Usable(store));
+    }
+
+    static std::vector<qint64> Sorted(const std::vector<tools::TSearchHit>& hits) {
+        std::vector<qint64> ids;
+        for (const tools::TSearchHit& h : hits) {
+            ids.push_back(h.Id);
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    std::vector<qint64> Search(const QString& needle, TCategoryScope cats, bool index,
+                               bool* usedIndex = nullptr) {
+        TClipSearch search(store, needle, TSearchScope::Text, cats, kCat, 0);
+        search.SetUseIndex(index);
+        while (search.Step(3)) {
+        }
+        if (usedIndex) {
+            *usedIndex = search.UsesIndex();
+        }
+        return Sorted(search.Hits());
+    }
+
+    // What the filter must list: the clips any of the Find dialog's scans finds, newest first.
+    std::vector<qint64> FilterReference(const QString& needle, std::optional<qint64> hidden) {
+        std::set<qint64> ids;
+        for (const TSearchScope scope :
+             {TSearchScope::Text, TSearchScope::Name, TSearchScope::Window, TSearchScope::URL,
+              TSearchScope::Comments}) {
+            TClipSearch search(store, needle, scope, TCategoryScope::All, kCat, 0);
+            search.SetUseIndex(false);
+            search.RunAll();
+            for (const tools::TSearchHit& h : search.Hits()) {
+                ids.insert(h.Id);
+            }
+        }
+        std::vector<qint64> out;
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+            TQueryCursor c = store.Query("SELECT CatID FROM CLIPDATA WHERE ROWID = ?", {*it});
+            if (c.Step() && (!hidden || c.ColumnInt64(0) != *hidden)) {
+                out.push_back(*it);
+            }
+        }
+        return out;
+    }
+
+    std::vector<qint64> Filter(const QString& needle, std::optional<qint64> hidden,
+                               bool* usedIndex) {
+        tools::TClipFilter filter(store, needle, hidden);
+        while (filter.Step(5)) {
+        }
+        *usedIndex = filter.UsesIndex();
+        std::vector<qint64> ids;
+        for (const tools::TFilterHit& h : filter.Hits()) {
+            ids.push_back(h.hit.Id);
+        }
+        return ids;
+    }
+
+    // Every needle, both category scopes: the index's answer equals the scan's; the filter's
+    // equals the union of the scans. `indexed`: whether the index must have answered.
+    void ExpectAgreement(const std::string& when, bool indexed) {
+        const QString needles[] = {"cafe",  "CAF",         "\u043a\u0430\u0444\u0435",
+                                   "menu",  "now",         "e",
+                                   "ca",    "padded type", "lait, C",
+                                   "\"q\"", "no such text"};
+        for (const QString& needle : needles) {
+            const bool long_ = needle.size() >= 3;
+            for (const TCategoryScope cats : {TCategoryScope::All, TCategoryScope::Current}) {
+                bool used = false;
+                const std::vector<qint64> scan = Search(needle, cats, false);
+                EXPECT_EQ(Search(needle, cats, true, &used), scan)
+                    << when << ": " << needle.toStdString() << " cats " << int(cats);
+                EXPECT_EQ(used, indexed && long_) << when << ": " << needle.toStdString();
+            }
+            for (const std::optional<qint64> hidden :
+                 {std::optional<qint64>(), std::optional<qint64>(kOther)}) {
+                bool used = false;
+                EXPECT_EQ(Filter(needle, hidden, &used), FilterReference(needle, hidden))
+                    << when << ": filter " << needle.toStdString();
+                EXPECT_EQ(used, indexed && long_) << when << ": filter " << needle.toStdString();
+            }
+        }
+    }
+};
+
+TEST_F(IndexedSearchTest, IndexAndScanAgreeAsTheStoreChanges) {
+    // Before the first build is done every search scans.
+    ExpectAgreement("unbuilt", false);
+    EXPECT_FALSE(searchindex::Usable(store));
+    ASSERT_GT(Search("cafe", TCategoryScope::All, false).size(), 20u);
+    BuildAll();
+    ExpectAgreement("built", true);
+
+    // Changes through every kind of write, none of them taken in yet: the notes of the
+    // triggers make those clips candidates.
+    TEditCache edit;
+    TImageCache images;
+    TClips clips(store, edit, images);
+    edit.SetPlainMode(false);
+    edit.SetPlainText("fresh cafe words");
+    const qint64 added =
+        clips.AddClip("added", "1", false, {}, kCat, {}, cliptype::kText, "W").ClipId;
+    edit.SetPlainText("no longer the word");
+    clips.ReplacePayload(Search("cafe", TCategoryScope::All, false).front(), cliptype::kText,
+                         edit.Document());
+    clips.SetClipNotes(Search("menu", TCategoryScope::All, false).front(), "cafe in the notes");
+    clips.DeleteClipForever(Search("cafe", TCategoryScope::All, false)[1]);
+    store.Execute("UPDATE CLIPDATA SET Type = 'Bitmap' WHERE Name = 'plain 7'");
+    store.Execute("UPDATE CLIPDATA SET CatID = ? WHERE Name = 'escapes 3'", {kOther});
+    // A write by another connection, as another program would make it.
+    {
+        TClipStore other;
+        other.OpenExisting(store.Path());
+        other.Execute(
+            "UPDATE BLOBS SET ITEM = ? WHERE ClipID = (SELECT ROWID FROM CLIPDATA "
+            "WHERE Name = 'shift-jis 2')",
+            {QByteArray("{\\rtf1 cafe from elsewhere}")});
+    }
+    EXPECT_GT(searchindex::State(store).pending, 0);
+    ExpectAgreement("behind", true);
+    EXPECT_EQ(Search("fresh", TCategoryScope::All, false), std::vector<qint64>{added});
+    EXPECT_EQ(Search("fresh", TCategoryScope::All, true), std::vector<qint64>{added});
+
+    // Taken in: the old entries of changed and deleted clips stay in the index, and still
+    // must not show.
+    while (searchindex::IndexBatch(store, 3) > 0) {
+    }
+    EXPECT_EQ(searchindex::State(store).pending, 0);
+    ExpectAgreement("caught up", true);
+}
+
+TEST(SearchIndexQuery, MatchExpression) {
+    EXPECT_EQ(searchindex::MatchExpression("ab"), QString());
+    EXPECT_EQ(searchindex::MatchExpression(QString()), QString());
+    EXPECT_EQ(searchindex::MatchExpression("abcd"), QString("\"abc\" AND \"bcd\""));
+    // A quote is text, doubled inside the term.
+    EXPECT_EQ(searchindex::MatchExpression("a\"b"), QString("\"a\"\"b\""));
+    // Characters beyond the 16-bit range count as one.
+    EXPECT_EQ(searchindex::MatchExpression(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                                             "b")),
+              QString::fromUtf8("\"a\xF0\x9F\x98\x80"
+                                "b\""));
+    // What the index does not keep as it is cannot be asked for.
+    EXPECT_EQ(searchindex::MatchExpression(QString("ab") + QChar(0xD800) + "c"), QString());
+    EXPECT_EQ(searchindex::MatchExpression(QString(QChar(0)) + "abc"), QString());
+    // Long texts ask for a dozen trigrams at most, the first and the last among them.
+    const QString expr = searchindex::MatchExpression(QString("abcdefghijklmnopqrstuvwxyz"));
+    EXPECT_EQ(expr.count(" AND "), 11);
+    EXPECT_TRUE(expr.startsWith("\"abc\"") && expr.endsWith("\"xyz\""));
 }
 
 }  // namespace
