@@ -62,6 +62,7 @@ void TfrmMain::FormClose() {
         return;
     }
     closed_ = true;
+    StopSearchIndex();
     store_.Close();
     clipHotkeys_.DeleteFixedAtoms();
 }

@@ -264,6 +264,8 @@ void TfrmMain::Options2Click() {
     if (!newDir.isEmpty()) {
         dataDir_ = newDir;
         tools_->SetBackupFolder(dataDir_);
+        StopSearchIndex();
+        StartSearchIndex();
     }
     WritePurgeRule(store_, defCat, defRule);
     WritePurgeRule(store_, trash, trashRule);

@@ -17,6 +17,7 @@
 
 #include "ErrorReport.h"
 #include "MainAdapters.h"
+#include "store/SearchIndex.h"
 
 namespace {
 constexpr int kDefaultColumnWidths[7] = {200, 50, 75, 100, 50, 200, 50};

@@ -40,6 +40,9 @@ class TSpellChecker;
 class TPrinting;
 class TScreenCapture;
 class TWindowCaptureHost;
+namespace searchindex {
+class TIndexer;
+}
 namespace tools {
 class TClipTools;
 class TFindInClip;
@@ -266,6 +269,10 @@ class TfrmMain : public QMainWindow,
     void SetHelpFile();
     void MoveOffScreen();
     void RunRetention();
+    // The search index: made for a store that has none, then kept in step in the background,
+    // its first build's progress in the status bar. Again after the data folder moved.
+    void StartSearchIndex();
+    void StopSearchIndex();
     void LoadCategories();
     void JoinClipboardWatch();
     void RouteMessages();
@@ -362,6 +369,8 @@ class TfrmMain : public QMainWindow,
     QPointer<tools::TFindReplaceDialog> findDialog_;
     QPointer<tools::TFindReplaceDialog> replaceDialog_;
     std::unique_ptr<TSpellChecker> spellChecker_;
+    std::unique_ptr<searchindex::TIndexer> indexer_;
+    QLabel* indexStatus_ = nullptr;  // the index's first build, shown while it runs
     bool searchOpen_ = false;
     bool optionsOpen_ = false;
     bool aboutOpen_ = false;
