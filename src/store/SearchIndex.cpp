@@ -288,54 +288,54 @@ TCandidates::TCandidates(TClipStore& store, const QString& match, bool newestFir
               [this](qint64 a, qint64 b) { return Before(a, b); });
 }
 
+void TCandidates::Fetch() {
+    found_.clear();
+    nextFound_ = 0;
+    fetch_ = fetch_ == 0 ? 256 : std::min<qint64>(fetch_ * 4, 65536);
+    QString sql = QStringLiteral("SELECT rowid FROM SearchWords WHERE SearchWords MATCH ?");
+    TParams params{match_};
+    if (last_) {
+        sql += newestFirst_ ? QStringLiteral(" AND rowid < ?") : QStringLiteral(" AND rowid > ?");
+        params.push_back(*last_);
+    }
+    sql += newestFirst_ ? QStringLiteral(" ORDER BY rowid DESC LIMIT ?")
+                        : QStringLiteral(" ORDER BY rowid ASC LIMIT ?");
+    params.push_back(fetch_);
+    TQueryCursor c = store_.Query(sql, params);
+    while (c.Step()) {
+        found_.push_back(c.ColumnInt64(0));
+    }
+    indexEnd_ = qint64(found_.size()) < fetch_;
+}
+
 std::vector<qint64> TCandidates::Next(int max) {
     std::vector<qint64> out;
     if (end_ || max <= 0) {
         return out;
     }
-    std::vector<qint64> found;
-    {
-        QString sql = QStringLiteral("SELECT rowid FROM SearchWords WHERE SearchWords MATCH ?");
-        TParams params{match_};
-        if (last_) {
-            sql +=
-                newestFirst_ ? QStringLiteral(" AND rowid < ?") : QStringLiteral(" AND rowid > ?");
-            params.push_back(*last_);
-        }
-        sql += newestFirst_ ? QStringLiteral(" ORDER BY rowid DESC LIMIT ?")
-                            : QStringLiteral(" ORDER BY rowid ASC LIMIT ?");
-        params.push_back(qint64(max));
-        TQueryCursor c = store_.Query(sql, params);
-        while (c.Step()) {
-            found.push_back(c.ColumnInt64(0));
-        }
-    }
-    size_t f = 0;
     while (int(out.size()) < max) {
-        const bool haveFound = f < found.size();
+        if (nextFound_ == found_.size() && !indexEnd_) {
+            Fetch();
+        }
+        const bool haveFound = nextFound_ < found_.size();
         const bool havePending = nextPending_ < pending_.size();
         if (!haveFound && !havePending) {
+            end_ = true;
             break;
         }
         qint64 id = 0;
-        if (haveFound && (!havePending || !Before(pending_[nextPending_], found[f]))) {
-            id = found[f++];
+        if (haveFound && (!havePending || !Before(pending_[nextPending_], found_[nextFound_]))) {
+            id = found_[nextFound_++];
         } else {
             id = pending_[nextPending_++];
         }
-        if (!out.empty() && out.back() == id) {
+        if (last_ && *last_ == id) {
             continue;
         }
+        // Ids from the index and from the notes come in order; `last_` is where the index
+        // reads on from.
+        last_ = id;
         out.push_back(id);
-    }
-    if (int(out.size()) < max) {
-        end_ = true;
-    }
-    if (!out.empty()) {
-        last_ = out.back();
-        while (nextPending_ < pending_.size() && !Before(*last_, pending_[nextPending_])) {
-            ++nextPending_;
-        }
     }
     return out;
 }

@@ -65,8 +65,15 @@ class TCandidates {
 
   private:
     bool Before(qint64 a, qint64 b) const { return newestFirst_ ? a > b : a < b; }
+    // Reads the index's next ids beyond `last_` into found_.
+    void Fetch();
+
     TClipStore& store_;
     QString match_;
+    std::vector<qint64> found_;  // read from the index, not yet handed out
+    size_t nextFound_ = 0;
+    bool indexEnd_ = false;
+    qint64 fetch_ = 0;  // ids read per statement; grows, as each statement reads the index anew
     std::vector<qint64> pending_;
     size_t nextPending_ = 0;
     bool newestFirst_;

@@ -162,7 +162,8 @@ bool TClipFilter::Step(int maxClips) {
 }
 
 void TClipFilter::RunUntil(size_t hits) {
-    while (hits_.size() < hits && Step(256)) {
+    // Small steps: each reads only as many candidates as the hits still wanted call for.
+    while (hits_.size() < hits && Step(64)) {
     }
 }
 

@@ -109,9 +109,10 @@ class TFilterBoxKeys : public QObject {
     TClipList* list_;
 };
 
-// Hits shown at once; the rest follow in slices between events.
-constexpr size_t kFirstHits = 200;
+// Hits shown at once, a few screens of the list; the rest follow in slices between events.
+constexpr size_t kFirstHits = 50;
 constexpr qint64 kSliceMs = 25;
+constexpr qint64 kFirstSliceMs = 100;
 
 }  // namespace
 
@@ -177,9 +178,15 @@ void TfrmMain::TakeFilterHits() {
     }
     QElapsedTimer slice;
     slice.start();
-    const size_t wanted = filterShown_ == 0 ? kFirstHits : std::numeric_limits<size_t>::max();
-    while (listFilter_->Hits().size() < wanted && slice.elapsed() < kSliceMs &&
-           listFilter_->Step(256)) {
+    if (filterShown_ == 0) {
+        // The first screen as soon as it is there; a scan that finds little shows what it has
+        // after a moment and goes on.
+        while (listFilter_->Hits().size() < kFirstHits && slice.elapsed() < kFirstSliceMs &&
+               listFilter_->Step(64)) {
+        }
+    } else {
+        while (slice.elapsed() < kSliceMs && listFilter_->Step(256)) {
+        }
     }
     std::vector<TClipRow> rows;
     const std::vector<tools::TFilterHit>& hits = listFilter_->Hits();

@@ -24,7 +24,7 @@
 namespace {
 
 // The main window shows this many hits at once; the rest follow between events.
-constexpr size_t kFirstScreen = 200;
+constexpr size_t kFirstScreen = 50;
 
 double Ms(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;

@@ -633,6 +633,39 @@ TEST_F(IndexedSearchTest, IndexAndScanAgreeAsTheStoreChanges) {
     ExpectAgreement("caught up", true);
 }
 
+// More candidates than the index hands out in one read, and notes of changed clips among
+// them: each clip once, none lost at the seams.
+TEST_F(IndexedSearchTest, ManyCandidatesAcrossReads) {
+    store.Execute("BEGIN");
+    for (int i = 0; i < 1500; ++i) {
+        store.Execute(
+            "INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL, Notes, "
+            "HotkeyChars) VALUES (?, ?, 1, '', '', 'Text', '', '', '')",
+            {qint64(i % 2 ? kCat : kOther), QStringLiteral("bulk %1").arg(i)});
+        AddPayload(store.LastInsertRowId(TConnection::Statement),
+                   i % 3 ? QByteArray("{\\rtf1 bulk words}") : QByteArray("{\\rtf1 other}"));
+    }
+    store.Execute("COMMIT");
+    BuildAll();
+    // Every seventh of them changed since, so that notes and index entries interleave.
+    store.Execute(
+        "UPDATE CLIPDATA SET Notes = 'bulk note' WHERE Name LIKE 'bulk %' AND "
+        "ROWID % 7 = 0");
+    ASSERT_GT(searchindex::State(store).pending, 100);
+    for (const TCategoryScope cats : {TCategoryScope::All, TCategoryScope::Current}) {
+        bool used = false;
+        const std::vector<qint64> scan = Search("bulk wo", cats, false);
+        EXPECT_GT(scan.size(), 400u);
+        EXPECT_EQ(Search("bulk wo", cats, true, &used), scan);
+        EXPECT_TRUE(used);
+    }
+    bool used = false;
+    const std::vector<qint64> filtered = Filter("bulk", std::nullopt, &used);
+    EXPECT_TRUE(used);
+    EXPECT_EQ(filtered.size(), 1500u);  // every one holds it in its name
+    EXPECT_EQ(filtered, FilterReference("bulk", std::nullopt));
+}
+
 TEST(SearchIndexQuery, MatchExpression) {
     EXPECT_EQ(searchindex::MatchExpression("ab"), QString());
     EXPECT_EQ(searchindex::MatchExpression(QString()), QString());
