@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -252,6 +255,15 @@ TEST(CaselessMatcher, AgreesWithTheDefinition) {
 }  // namespace
 
 namespace {
+
+std::vector<qint64> IndexedHitIds(const std::vector<tools::TSearchHit>& hits) {
+    std::vector<qint64> ids;
+    for (const tools::TSearchHit& h : hits) {
+        ids.push_back(h.Id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
 
 // A store of every kind of payload the text scan meets, written row by row so that the bytes
 // are exactly these, several rounds of them interleaved, and the search compared with a
@@ -664,6 +676,62 @@ TEST_F(IndexedSearchTest, ManyCandidatesAcrossReads) {
     EXPECT_TRUE(used);
     EXPECT_EQ(filtered.size(), 1500u);  // every one holds it in its name
     EXPECT_EQ(filtered, FilterReference("bulk", std::nullopt));
+}
+
+// An existing store gets its index built on the indexer's thread, with progress up to the
+// whole; later changes are taken in without being asked for.
+TEST_F(MixedStoreSearchTest, IndexerBuildsInTheBackgroundAndKeepsUp) {
+    store.Execute("BEGIN");
+    for (int i = 0; i < 700; ++i) {
+        store.Execute(
+            "INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL, Notes, "
+            "HotkeyChars) VALUES (?, ?, 1, '', '', 'Text', '', '', '')",
+            {kCat, QStringLiteral("more %1").arg(i)});
+        AddPayload(store.LastInsertRowId(TConnection::Statement), "{\\rtf1 more cafe}");
+    }
+    store.Execute("COMMIT");
+    ASSERT_TRUE(searchindex::Attach(store));
+    EXPECT_FALSE(searchindex::Usable(store));
+
+    QObject receiver;
+    std::vector<std::pair<qint64, qint64>> progress;
+    bool built = false;
+    searchindex::TIndexer indexer(store.Path());
+    QObject::connect(
+        &indexer, &searchindex::TIndexer::progress, &receiver,
+        [&](qint64 done, qint64 total) { progress.emplace_back(done, total); },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &indexer, &searchindex::TIndexer::built, &receiver, [&] { built = true; },
+        Qt::QueuedConnection);
+    indexer.Start();
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return built; }));
+    EXPECT_TRUE(searchindex::Usable(store));
+    ASSERT_GE(progress.size(), 2u);  // batches of 200 over some 900 clips
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_EQ(progress.back().second, searchindex::State(store).buildEnd);
+
+    // A change after the build: noted, then taken in by the running indexer.
+    store.Execute("UPDATE CLIPDATA SET Notes = 'changed' WHERE Name = 'more 5'");
+    indexer.Wake();
+    EXPECT_TRUE(waitFor([&] { return searchindex::State(store).pending == 0; }));
+    indexer.Stop();
+    TClipSearch search(store, "cafe", TSearchScope::Text, TCategoryScope::All, kCat, 0);
+    search.RunAll();
+    EXPECT_TRUE(search.UsesIndex());
+    TClipSearch scan(store, "cafe", TSearchScope::Text, TCategoryScope::All, kCat, 0);
+    scan.SetUseIndex(false);
+    scan.RunAll();
+    EXPECT_EQ(IndexedHitIds(search.Hits()), IndexedHitIds(scan.Hits()));
 }
 
 TEST(SearchIndexQuery, MatchExpression) {
