@@ -16,7 +16,7 @@
 
 void TfrmMain::StartSearchIndex() {
     // Without the index every search scans, as it always could.
-    if (!searchindex::Attach(store_)) {
+    if (!store_.IsOpen() || !searchindex::Attach(store_)) {
         return;
     }
     if (!indexStatus_) {
