@@ -155,7 +155,9 @@ void TfrmMain::ApplyListFilter(const QString& text) {
     filterMore_.stop();
     listFilter_.reset();
     if (text.isEmpty()) {
-        LoadClipList(etCategories_->CurrentCategory());
+        // Back to the category the list showed before.
+        const qint64 shown = lstDetails_->CategoryId();
+        LoadClipList(shown > 0 ? shown : CurrentOrDefaultCategory());
         return;
     }
     filterCategoryNames_.clear();
