@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -11,12 +13,15 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "paste/ClipHotkeys.h"
 #include "paste/PasteDelivery.h"
 #include "paste/SendKeys.h"
 #include "store/ClipStore.h"
 #include "store/Settings.h"
+#include "tools/ClipFilter.h"
 
 std::vector<TPickerRow> PickerQuery(TClipStore& store, const TSettings& settings) {
     TQueryCursor cursor;
@@ -84,6 +89,15 @@ TfrmCTRLV::TfrmCTRLV(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The typed text, shown above the list; the keys themselves go to the list.
+    txtFilter_ = new QLineEdit(this);
+    txtFilter_->setObjectName(QStringLiteral("txtFilter"));
+    txtFilter_->setReadOnly(true);
+    txtFilter_->setFocusPolicy(Qt::NoFocus);
+    txtFilter_->setPlaceholderText(QStringLiteral("Type to find"));
+    txtFilter_->hide();
+    layout->addWidget(txtFilter_);
     lstClips_ = new QListWidget(this);
     lstClips_->setObjectName(QStringLiteral("lstClips"));
     lstClips_->setUniformItemSizes(true);
@@ -121,6 +135,67 @@ TfrmCTRLV::TfrmCTRLV(QWidget* parent)
     lstClips_->viewport()->installEventFilter(this);
 }
 
+QString TfrmCTRLV::FilterText() const {
+    return txtFilter_->text();
+}
+
+void TfrmCTRLV::SetRows(std::vector<TPickerRow> rows) {
+    rows_ = std::move(rows);
+    lstClips_->clear();
+    for (const TPickerRow& row : rows_)
+        lstClips_->addItem(row.Name);
+    if (!rows_.empty())
+        lstClips_->setCurrentRow(0);
+}
+
+void TfrmCTRLV::AddRows(const std::vector<TPickerRow>& rows) {
+    const bool wasEmpty = rows_.empty();
+    for (const TPickerRow& row : rows) {
+        rows_.push_back(row);
+        lstClips_->addItem(row.Name);
+    }
+    if (wasEmpty && !rows_.empty())
+        lstClips_->setCurrentRow(0);
+}
+
+void TfrmCTRLV::SetFilterText(const QString& text) {
+    txtFilter_->setText(text);
+    txtFilter_->setVisible(!text.isEmpty());
+    if (onFilterChanged)
+        onFilterChanged(text);
+}
+
+bool TfrmCTRLV::FilterKey(QKeyEvent* key) {
+    const QString typed = FilterText();
+    if (key->key() == Qt::Key_Escape && !typed.isEmpty()) {
+        SetFilterText({});  // back to the newest clips; a second Escape closes
+        return true;
+    }
+    if (key->key() == Qt::Key_Backspace) {
+        if (!typed.isEmpty()) {
+            // Whole characters: a pair of surrogates goes at once.
+            qsizetype cut = typed.size() - 1;
+            if (cut > 0 && typed[cut].isLowSurrogate() && typed[cut - 1].isHighSurrogate())
+                --cut;
+            SetFilterText(typed.left(cut));
+        }
+        return true;
+    }
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key->text();
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!c.isPrint() && !c.isSurrogate())
+            return false;
+    }
+    // A bounded line: the longest text anyone types to find a clip.
+    constexpr qsizetype kMaxFilter = 200;
+    SetFilterText((typed + text).left(kMaxFilter));
+    return true;
+}
+
 void TfrmCTRLV::CancelIfVisible() {
     if (isVisible())
         reject();
@@ -136,9 +211,14 @@ bool TfrmCTRLV::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lstClips_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            accept();
+            // With nothing listed for the typed text there is nothing to paste: the picker
+            // stays for another try.
+            if (lstClips_->currentRow() >= 0)
+                accept();
             return true;
         }
+        if (FilterKey(static_cast<QKeyEvent*>(event)))
+            return true;
         if (key == Qt::Key_Escape) {
             reject();
             return true;
@@ -206,9 +286,50 @@ void TPastePicker::PastePicker() {
         return;
 
     TfrmCTRLV form;
-    for (const TPickerRow& row : rows)
-        form.lstClips()->addItem(row.Name);
-    form.lstClips()->setCurrentRow(0);
+    form.SetRows(rows);
+
+    // Typing narrows the list over the whole history, newest first. The matching runs in
+    // slices between events, so that the next key is taken at once.
+    std::optional<qint64> hidden;
+    if (s_.settings.ShowTrash != QStringLiteral("1")) {
+        bool numeric = false;
+        const qint64 trashId =
+            s_.store.GetSetting(QStringLiteral("TrashCat40")).trimmed().toLongLong(&numeric);
+        if (numeric)
+            hidden = trashId;
+    }
+    std::unique_ptr<tools::TClipFilter> filter;
+    size_t shown = 0;
+    QTimer more;
+    more.setSingleShot(true);
+    const auto takeHits = [&] {
+        constexpr qint64 kSliceMs = 30;
+        QElapsedTimer slice;
+        slice.start();
+        while (filter->Hits().size() < size_t(kPickerFilterRows) && slice.elapsed() < kSliceMs &&
+               filter->Step(256)) {
+        }
+        std::vector<TPickerRow> added;
+        const auto& hits = filter->Hits();
+        for (; shown < hits.size() && shown < size_t(kPickerFilterRows); ++shown)
+            added.push_back({hits[shown].hit.Id, hits[shown].hit.Name});
+        form.AddRows(added);
+        if (!filter->Done() && shown < size_t(kPickerFilterRows))
+            more.start(0);
+    };
+    QObject::connect(&more, &QTimer::timeout, &form, takeHits);
+    form.onFilterChanged = [&](const QString& text) {
+        more.stop();
+        filter.reset();
+        shown = 0;
+        if (text.isEmpty()) {
+            form.SetRows(rows);
+            return;
+        }
+        form.SetRows({});
+        filter = std::make_unique<tools::TClipFilter>(s_.store, text, hidden);
+        takeHits();
+    };
 
     const platform::WinId previous = windows.Foreground();
     // Read before anything of ours comes forward: the caret of the program being typed in.
@@ -229,11 +350,12 @@ void TPastePicker::PastePicker() {
     const int result = exec_(form);
     host_.SetPickerForm(nullptr);
 
+    more.stop();
     const int line = form.lstClips()->currentRow();
-    if (result != QDialog::Rejected && line >= 0 && line < int(rows.size())) {
+    if (result != QDialog::Rejected && line >= 0 && line < int(form.Rows().size())) {
         // The ROWID of the line shown, so that a clip captured while the picker was open does
         // not shift the choice onto another clip; the name guards against a reused ROWID.
-        const TPickerRow& chosen = rows[line];
+        const TPickerRow chosen = form.Rows()[size_t(line)];
         // CopyClip sets the skip flag itself, and only when it writes.
         const bool copied =
             StillNamed(s_.store, chosen) && s_.delivery.CopyClip(QString::number(chosen.RowId));

@@ -10,6 +10,7 @@
 
 #include "platform/Platform.h"
 
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -25,6 +26,8 @@ struct TPickerRow {
 };
 
 constexpr int kPickerRows = 10;
+// Typing narrows the list to this many of the newest clips holding the text.
+constexpr int kPickerFilterRows = 50;
 
 // The newest clips, without those in the Trash unless ShowTrash is "1".
 std::vector<TPickerRow> PickerQuery(TClipStore& store, const TSettings& settings);
@@ -41,6 +44,14 @@ class TfrmCTRLV : public QDialog {
     explicit TfrmCTRLV(QWidget* parent = nullptr);
 
     QListWidget* lstClips() const { return lstClips_; }
+    // Shows what has been typed; empty and hidden until then.
+    QLineEdit* txtFilter() const { return txtFilter_; }
+    QString FilterText() const;
+    // The clips listed, line by line; the first one selected.
+    void SetRows(std::vector<TPickerRow> rows);
+    // More clips at the end of the list, the selection kept.
+    void AddRows(const std::vector<TPickerRow>& rows);
+    const std::vector<TPickerRow>& Rows() const { return rows_; }
     QPushButton* btnCancel() const { return btnCancel_; }
     QMenu* PopupMenu1() const { return PopupMenu1_; }
     QAction* mnuPasteItem() const { return pasteItem_; }
@@ -53,6 +64,8 @@ class TfrmCTRLV : public QDialog {
 
     // Runs once the form is on screen; the picker brings itself to the front with it.
     std::function<void()> onShown;
+    // Runs when the typed text changed (empty: typing was undone).
+    std::function<void(const QString&)> onFilterChanged;
 
     void done(int result) override;
 
@@ -62,7 +75,13 @@ class TfrmCTRLV : public QDialog {
     void changeEvent(QEvent* event) override;
 
   private:
+    void SetFilterText(const QString& text);
+    // Typing, Backspace and Escape on the list; true when the key was used.
+    bool FilterKey(QKeyEvent* key);
+
     QListWidget* lstClips_ = nullptr;
+    QLineEdit* txtFilter_ = nullptr;
+    std::vector<TPickerRow> rows_;
     QPushButton* btnCancel_ = nullptr;
     QMenu* PopupMenu1_ = nullptr;
     QAction* pasteItem_ = nullptr;

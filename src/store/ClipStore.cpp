@@ -541,6 +541,23 @@ void TClipStore::OpenReadOnly(const QString& path) {
     db_ = db;
 }
 
+void TClipStore::OpenExisting(const QString& path) {
+    Close();
+    path_ = path;
+    sqlite3* db = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = ErrorText(db, rc);
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        sqlite3_close_v2(db);
+        path_.clear();
+        throw EStoreError(code, message);
+    }
+    db_ = db;
+    Execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
 void TClipStore::Close() {
     fileId_.reset();
     if (blobDb_) {

@@ -119,6 +119,9 @@ class TClipStore {
     // Opens an existing store read-only, without touching its schema: an extra connection for
     // a scan on another thread. The object must then be used by one thread at a time.
     void OpenReadOnly(const QString& path);
+    // Opens an existing store for writing, without touching its schema: an extra connection
+    // for work on another thread. A missing file is an error, never created.
+    void OpenExisting(const QString& path);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
     // Rows changed through this object since it was opened: equal counts at two moments mean

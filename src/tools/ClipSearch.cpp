@@ -3,6 +3,8 @@
 #include "rtf/RtfPlain.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
+#include "store/SearchIndex.h"
+#include "tools/ClipFilter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -252,7 +254,55 @@ void TClipSearch::Start() {
     }
 }
 
+bool TClipSearch::StartFromIndex() {
+    if (!useIndex_ || text_.isEmpty()) {
+        return false;
+    }
+    const QString match = searchindex::MatchExpression(text_);
+    if (match.isEmpty()) {
+        return false;
+    }
+    try {
+        if (!searchindex::Usable(store_)) {
+            return false;
+        }
+        candidates_ = std::make_unique<searchindex::TCandidates>(store_, match, false);
+    } catch (const EStoreError&) {
+        return false;
+    }
+    return true;
+}
+
+bool TClipSearch::StepIndex(int maxRows) {
+    std::vector<qint64> ids;
+    try {
+        ids = candidates_->Next(maxRows);
+        for (TCandidateClip& clip : ReadCandidates(store_, ids)) {
+            ++examined_;
+            if (!clip.Examined ||
+                (categoryScope_ == TCategoryScope::Current && clip.CatID != categoryId_)) {
+                continue;
+            }
+            rtf::PlainTextInto(clip.Payload, plain_);
+            if (matcher_.In(plain_)) {
+                hits_.push_back(std::move(clip.hit));
+            }
+        }
+    } catch (const EStoreError&) {
+        done_ = true;  // as a scan that cannot read on
+        return false;
+    }
+    if (candidates_->AtEnd()) {
+        done_ = true;
+        return false;
+    }
+    return true;
+}
+
 void TClipSearch::StartTextScan() {
+    if (StartFromIndex()) {
+        return;
+    }
     needle_ = !text_.isEmpty();
     scanSql_ = kTextScan;
     scanParams_ = {cliptype::kText, cliptype::kRtf, cliptype::kMetafile, cliptype::kDropFiles,
@@ -447,6 +497,9 @@ bool TClipSearch::Step(int maxRows) {
     }
     if (!started_) {
         Start();
+    }
+    if (candidates_) {
+        return StepIndex(maxRows);
     }
     if (scope_ == TSearchScope::Text) {
         return StepText(maxRows);

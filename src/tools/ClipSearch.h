@@ -16,6 +16,10 @@
 
 #include "store/ClipStore.h"
 
+namespace searchindex {
+class TCandidates;
+}
+
 namespace tools {
 
 enum class TSearchScope { Text = 0, Name = 1, Window = 2, URL = 3, Comments = 4 };
@@ -75,11 +79,18 @@ class TClipSearch {
     // The ROWID span of payload rows a worker reads at a time (tests shrink it); before the
     // first Step.
     void SetChunkRows(qint64 rows) { chunkRows_ = std::max<qint64>(rows, 1); }
+    // The text scope asks the search index for its candidates when the index is ready, and
+    // reads only those; off, it always scans. Before the first Step.
+    void SetUseIndex(bool on) { useIndex_ = on; }
+    // Whether this search is answered from the index (known after the first Step).
+    bool UsesIndex() const { return candidates_ != nullptr; }
 
   private:
     struct TChunk;
     void Start();
     void StartTextScan();
+    bool StartFromIndex();
+    bool StepIndex(int maxRows);
     void StartWorkers(int count);
     void Work(size_t worker);
     void ScanChunk(TClipStore& store, size_t index, QString& plain);
@@ -104,6 +115,8 @@ class TClipSearch {
     int workersWanted_;
     qint64 chunkRows_ = 1024;
     std::unique_ptr<TQueryCursor> cursor_;
+    bool useIndex_ = true;
+    std::unique_ptr<searchindex::TCandidates> candidates_;
     qint64 mmapBefore_ = -1;  // the store's own setting while the scan maps it
     bool started_ = false;
     bool done_ = false;

@@ -148,6 +148,7 @@ void TClipList::PrepareColumns() {
 void TClipList::LoadClipList(qint64 categoryId, bool hotkeysOnly) {
     setUpdatesEnabled(false);
     model_.SetRows({});
+    model_.SetCategoryColumn(false);
     PrepareColumns();
     categoryId_ = categoryId;
     std::vector<qint64> ids;
@@ -170,12 +171,26 @@ void TClipList::LoadClipList(qint64 categoryId, bool hotkeysOnly) {
     lastShown_ = -1;
     setUpdatesEnabled(true);
     host_.SetListStatus(StatusText());
+    emit Refilled();
 }
 
 void TClipList::SetRows(std::vector<TClipRow> rows) {
     model_.SetRows(std::move(rows));
+    model_.SetCategoryColumn(false);
     PrepareColumns();
     lastShown_ = -1;
+    emit Refilled();
+}
+
+void TClipList::SetFilterRows(std::vector<TClipRow> rows) {
+    model_.SetRows(std::move(rows));
+    model_.SetCategoryColumn(true);
+    PrepareColumns();
+    lastShown_ = -1;
+}
+
+void TClipList::AppendFilterRows(std::vector<TClipRow> rows) {
+    model_.AppendRows(std::move(rows));
 }
 
 void TClipList::InsertNewClipRow(const QString& name, const QString& size, const QString& date,
@@ -276,6 +291,9 @@ void TClipList::UpdateStatusText() {
 }
 
 void TClipList::SortByColumn(int column) {
+    if (column == TClipListModel::kCategoryColumn) {
+        return;  // the hits keep their newest-first order
+    }
     const int col = column >= 0 && column <= 5 ? column : 6;
     if (col == sortColumn_) {
         sortDescending_ = !sortDescending_;

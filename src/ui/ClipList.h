@@ -66,6 +66,10 @@ class TClipList : public QTableView {
                           qint64 id);
     // Rows from another source (search hits). The category name stays for the status text.
     void SetRows(std::vector<TClipRow> rows);
+    // Filter hits: clips of every category, with a category column, until the list is next
+    // filled.
+    void SetFilterRows(std::vector<TClipRow> rows);
+    void AppendFilterRows(std::vector<TClipRow> rows);
 
     qint64 CategoryId() const { return categoryId_; }
     QString CategoryName() const { return categoryName_; }
@@ -114,6 +118,8 @@ class TClipList : public QTableView {
     void AnnounceSelectionStates();
 
   signals:
+    // The list was filled with a category's clips or with search results (not filter hits).
+    void Refilled();
     void CommandStatesChanged(const TCommandStates& states);
 
   protected:

@@ -85,7 +85,7 @@ int TClipListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TClipListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : kColumnCount + (categoryColumn_ ? 1 : 0);
 }
 
 QString TClipListModel::CellText(const TClipRow& row, int column) {
@@ -106,6 +106,8 @@ QString TClipListModel::CellText(const TClipRow& row, int column) {
             return hotkeys::FormatHotkeyText(row.HotkeyChars);
         case kIdColumn:
             return QString::number(row.Id);
+        case kCategoryColumn:
+            return row.Category;
         default:
             return {};
     }
@@ -223,6 +225,10 @@ QVariant TClipListModel::headerData(int section, Qt::Orientation orientation, in
         section < kColumnCount) {
         return QString::fromLatin1(kHeaders[section]);
     }
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == kCategoryColumn &&
+        categoryColumn_) {
+        return QStringLiteral("Category");
+    }
     return {};
 }
 
@@ -245,6 +251,34 @@ void TClipListModel::SetRows(std::vector<TClipRow> rows) {
         own_.insert(r.Id, std::move(r));
     }
     endResetModel();
+}
+
+void TClipListModel::AppendRows(std::vector<TClipRow> rows) {
+    if (rows.empty()) {
+        return;
+    }
+    const int first = rowCount();
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    for (TClipRow& r : rows) {
+        ids_.push_back(r.Id);
+        own_.insert(r.Id, std::move(r));
+    }
+    endInsertRows();
+}
+
+void TClipListModel::SetCategoryColumn(bool on) {
+    if (on == categoryColumn_) {
+        return;
+    }
+    if (on) {
+        beginInsertColumns({}, kCategoryColumn, kCategoryColumn);
+        categoryColumn_ = true;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns({}, kCategoryColumn, kCategoryColumn);
+        categoryColumn_ = false;
+        endRemoveColumns();
+    }
 }
 
 void TClipListModel::SetClipIds(std::vector<qint64> ids, std::optional<qint64> categoryId) {

@@ -42,6 +42,7 @@ struct TClipRow {
     QString Type;
     QString URL;
     QString HotkeyChars;
+    QString Category;  // the category's name, shown while the list holds filter hits
 };
 
 // The rows of the list. A category's rows are kept as clip ids only and read from the store
@@ -54,6 +55,8 @@ class TClipListModel : public QAbstractTableModel {
   public:
     static constexpr int kIdColumn = 7;
     static constexpr int kColumnCount = 8;
+    // After the id column, shown only while the list holds clips of every category.
+    static constexpr int kCategoryColumn = 8;
 
     explicit TClipListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
@@ -70,6 +73,10 @@ class TClipListModel : public QAbstractTableModel {
     // Rows read from the store when needed, in this order; `categoryId` when they are a
     // category's clips, which lets a sort read them in one pass.
     void SetClipIds(std::vector<qint64> ids, std::optional<qint64> categoryId = std::nullopt);
+    // More rows given whole, at the end.
+    void AppendRows(std::vector<TClipRow> rows);
+    void SetCategoryColumn(bool on);
+    bool CategoryColumn() const { return categoryColumn_; }
     void InsertRow(int row, TClipRow clip);
     void RemoveRow(int row);
     // The row's texts; a clip gone from the store reads as a row with only its id.
@@ -105,5 +112,6 @@ class TClipListModel : public QAbstractTableModel {
     mutable QHash<qint64, TClipRow> cache_;
     TClipStore* store_ = nullptr;
     bool linksEnabled_ = true;
+    bool categoryColumn_ = false;
     QColor linkColor_ = Qt::blue;
 };

@@ -65,6 +65,7 @@ void TfrmMain::FormClose() {
     debrisSweep_.reset();
     // Commands that come now are not the window's any more.
     platform_.Instance().SetRequestHandler({});
+    StopSearchIndex();
     store_.Close();
     clipHotkeys_.DeleteFixedAtoms();
 }

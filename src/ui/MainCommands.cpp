@@ -254,6 +254,13 @@ void TfrmMain::Options2Click() {
         ~TReset() { flag = false; }
     } reset{optionsOpen_};
     QString newDir;
+    // The dialog may move the data folder: no second connection may write to the old file
+    // meanwhile. The indexer goes on from where it stopped afterwards.
+    StopSearchIndex();
+    struct TRestartIndex {
+        TfrmMain& w;
+        ~TRestartIndex() { w.StartSearchIndex(); }
+    } restartIndex{*this};
     {
         TfrmSettings dialog(context, defRule, trashRule, this);
         hwui::ExecDialog(dialog);

@@ -423,6 +423,7 @@ void TfrmMain::BuildToolBar() {
     ToolBar1_->addSeparator();
     AddToolButton(QStringLiteral("ToolbarButton975"), I::Help, QStringLiteral("HelpContents1"),
                   true);
+    AddFilterBox();
 }
 
 void TfrmMain::BuildPopups() {

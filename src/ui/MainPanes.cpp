@@ -86,13 +86,22 @@ void TfrmMain::DeleteSelectedClips() {
     const qint64 trash = store_.GetSetting(QStringLiteral("TrashCat40")).toLongLong();
     const bool inTrash = etCategories_->CurrentCategory() == trash;
     const int firstRow = rows.first();
+    bool deletedForever = false;
     deleting_ = true;
     Guarded(this, [&] {
         // Rows below a removed one move up; walk from the bottom so each index stays valid.
         for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
             const qint64 id = lstDetails_->Model().Row(*it).Id;
-            if (inTrash) {
+            // A list of every category's clips (the filter's hits) holds clips of the Trash
+            // too: those go for good, as they do from the Trash's own list.
+            bool fromTrash = inTrash;
+            if (!fromTrash && lstDetails_->Model().CategoryColumn()) {
+                const std::optional<TClipRecord> clip = clips_.ReadClip(id);
+                fromTrash = clip && clip->CatID == trash;
+            }
+            if (fromTrash) {
                 clips_.DeleteClipForever(id);
+                deletedForever = true;
             } else {
                 clips_.MoveClip(trash, id);
                 SetEmptyTrashEnabled(true);
@@ -103,7 +112,7 @@ void TfrmMain::DeleteSelectedClips() {
         }
     });
     deleting_ = false;
-    if (inTrash) {
+    if (deletedForever) {
         Guarded(this, [this] { RegisterClipHotkeys(); });  // clips gone for good keep no hotkey
     }
     lstDetails_->UpdateStatusText();

@@ -42,6 +42,7 @@ void TfrmMain::FormCreate() {
         }
         SplashProgress(10);
         RunRetention();
+        StartSearchIndex();
         LoadCategories();
         JoinClipboardWatch();
         RouteMessages();

@@ -17,6 +17,8 @@
 
 #include "ErrorReport.h"
 #include "MainAdapters.h"
+#include "store/SearchIndex.h"
+#include "tools/ClipFilter.h"
 
 namespace {
 constexpr int kDefaultColumnWidths[7] = {200, 50, 75, 100, 50, 200, 50};

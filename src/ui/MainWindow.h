@@ -44,7 +44,12 @@ class TWindowCaptureHost;
 namespace cli {
 struct TCliRequest;
 }
+namespace searchindex {
+class TIndexer;
+}
+class QLineEdit;
 namespace tools {
+class TClipFilter;
 class TClipTools;
 class TFindInClip;
 class TFindReplaceDialog;
@@ -274,6 +279,16 @@ class TfrmMain : public QMainWindow,
     void SetHelpFile();
     void MoveOffScreen();
     void RunRetention();
+    // The search index: made for a store that has none, then kept in step in the background,
+    // its first build's progress in the status bar. Again after the data folder moved.
+    void StartSearchIndex();
+    void StopSearchIndex();
+    // The toolbar's filter box: the list shows the clips of every category that hold the
+    // text, newest first, until the box is cleared.
+    void AddFilterBox();
+    void ApplyListFilter(const QString& text);
+    void TakeFilterHits();
+    void EndListFilter();
     void LoadCategories();
     void JoinClipboardWatch();
     void RouteMessages();
@@ -373,6 +388,13 @@ class TfrmMain : public QMainWindow,
     QPointer<tools::TFindReplaceDialog> findDialog_;
     QPointer<tools::TFindReplaceDialog> replaceDialog_;
     std::unique_ptr<TSpellChecker> spellChecker_;
+    std::unique_ptr<searchindex::TIndexer> indexer_;
+    QLabel* indexStatus_ = nullptr;  // the index's first build, shown while it runs
+    QLineEdit* filterBox_ = nullptr;
+    std::unique_ptr<tools::TClipFilter> listFilter_;
+    QTimer filterMore_;
+    size_t filterShown_ = 0;
+    QHash<qint64, QString> filterCategoryNames_;
     bool searchOpen_ = false;
     bool optionsOpen_ = false;
     bool aboutOpen_ = false;

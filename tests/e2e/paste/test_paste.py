@@ -232,6 +232,57 @@ class PasteTest(HomeTest):
 
         self.assert_nothing_captured_but("copied by the user after the picker")
 
+    def open_picker(self):
+        self.assertTrue(self.entry.activate())
+        xdotool("key", "ctrl+v")
+        win = wait_until(self.picker)
+        self.assertTrue(win, "the picker did not open")
+        self.assertTrue(wait_until(lambda: active_window() == win), "picker has no focus")
+        return win
+
+    def test_typing_in_the_picker_finds_clips_beyond_the_newest_ten(self):
+        old = "Quarterly invoice 4711"
+        newer = "Invoice draft two"
+        fillers = [f"filler line {i}" for i in range(11)]
+        self.prepare([old] + fillers + [newer, NEWEST], PastePicker="1", PPickerHK="CTRL+V")
+
+        # Two clips hold the text, newest first: Down chooses the old one, which is not among
+        # the ten the picker shows without typing.
+        self.open_picker()
+        xdotool("type", "--delay", "30", "INVOICE")
+        xdotool("key", "Down", "Return")
+        self.assert_entry(old)
+        self.assertTrue(wait_until(lambda: self.picker() is None), "picker stayed open")
+
+        # Backspace takes back what matched nothing; Enter with nothing listed pastes nothing.
+        self.assertTrue(self.entry.clear())
+        win = self.open_picker()
+        xdotool("type", "--delay", "30", "4711x")
+        xdotool("key", "Return")
+        time.sleep(0.5)
+        self.assertEqual(self.picker(), win, "Enter on an empty list closed the picker")
+        self.assertEqual(self.entry.text(), "")
+        xdotool("key", "BackSpace", "Return")
+        self.assert_entry(old)
+
+        # Escape first undoes the typing, the list is the newest clips again; a second Escape
+        # closes the picker without pasting.
+        self.assertTrue(self.entry.clear())
+        win = self.open_picker()
+        xdotool("type", "--delay", "30", "filler")
+        xdotool("key", "Escape")
+        time.sleep(0.5)
+        self.assertEqual(self.picker(), win, "the first Escape closed the picker")
+        xdotool("key", "Return")
+        self.assert_entry(NEWEST)
+        self.assertTrue(self.entry.clear())
+        self.open_picker()
+        xdotool("type", "--delay", "30", "line 3")
+        xdotool("key", "Escape", "Escape")
+        self.assertTrue(wait_until(lambda: self.picker() is None), "Escape left it open")
+        time.sleep(0.5)
+        self.assertEqual(self.entry.text(), "")
+
 
 if __name__ == "__main__":
     hwe2e.need_display()

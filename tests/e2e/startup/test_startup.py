@@ -14,6 +14,25 @@ import hwe2e
 from hwe2e import (HomeTest, db_path, prepare_store, put_settings, query, setting,
                    tray_icon_shown, visible_windows, wait_until, window_geometry, xdotool)
 
+# The search index beside the tables: its trigram table, the notes of changed clips that the
+# triggers keep, and the state of its first build.
+SEARCH_INDEX_SCHEMA = """\
+CREATE VIRTUAL TABLE SearchWords USING fts5(Words, content='', detail=none, tokenize='trigram')
+/* SearchWords(Words) */;
+CREATE TABLE IF NOT EXISTS 'SearchWords_data'(id INTEGER PRIMARY KEY, block BLOB);
+CREATE TABLE IF NOT EXISTS 'SearchWords_idx'(segid, term, pgno, PRIMARY KEY(segid, term)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS 'SearchWords_docsize'(id INTEGER PRIMARY KEY, sz BLOB);
+CREATE TABLE IF NOT EXISTS 'SearchWords_config'(k PRIMARY KEY, v) WITHOUT ROWID;
+CREATE TABLE SearchPending (ClipID INTEGER PRIMARY KEY);
+CREATE TABLE SearchState (Name TEXT PRIMARY KEY, Value INTEGER);
+CREATE TRIGGER SearchClipAdded AFTER INSERT ON CLIPDATA BEGIN INSERT OR IGNORE INTO SearchPending VALUES (NEW.ROWID); END;
+CREATE TRIGGER SearchClipChanged AFTER UPDATE OF Name, Window, URL, Notes, Type ON CLIPDATA BEGIN INSERT OR IGNORE INTO SearchPending VALUES (NEW.ROWID); END;
+CREATE TRIGGER SearchClipDeleted AFTER DELETE ON CLIPDATA BEGIN INSERT OR IGNORE INTO SearchPending VALUES (OLD.ROWID); END;
+CREATE TRIGGER SearchPayloadAdded AFTER INSERT ON BLOBS WHEN typeof(NEW.ClipID) = 'integer' BEGIN INSERT OR IGNORE INTO SearchPending VALUES (NEW.ClipID); END;
+CREATE TRIGGER SearchPayloadChanged AFTER UPDATE ON BLOBS BEGIN INSERT OR IGNORE INTO SearchPending SELECT NEW.ClipID WHERE typeof(NEW.ClipID) = 'integer'; INSERT OR IGNORE INTO SearchPending SELECT OLD.ClipID WHERE typeof(OLD.ClipID) = 'integer'; END;
+CREATE TRIGGER SearchPayloadDeleted AFTER DELETE ON BLOBS WHEN typeof(OLD.ClipID) = 'integer' BEGIN INSERT OR IGNORE INTO SearchPending VALUES (OLD.ClipID); END;
+"""
+
 EXPECTED_SCHEMA = """\
 CREATE TABLE CATEGORIES (ParentID INT64,CatName TEXT,PurgeOpts TEXT);
 CREATE TABLE CLIPDATA (CatID INT64,Name TEXT,Size INTEGER,Date TEXT,Window TEXT,Type TEXT,URL TEXT,BlobFile TEXT,Notes TEXT,HotkeyChars TEXT,HotkeyAction INTEGER);
@@ -24,7 +43,7 @@ CREATE TABLE SETTINGS (NAME TEXT,VALUE TEXT);
 CREATE INDEX ClipsByCategory ON CLIPDATA (CatID);
 CREATE INDEX PayloadsByClip ON BLOBS (ClipID);
 CREATE INDEX ClipsWithHotkeys ON CLIPDATA (HotkeyChars IS NULL) WHERE HotkeyChars <> '';
-"""
+""" + SEARCH_INDEX_SCHEMA
 
 WRITTEN_BACK = {
     "NumClips": "10", "NumBaks": "3", "DblClick": "1", "CommentSize": "10", "DefSize": "10",

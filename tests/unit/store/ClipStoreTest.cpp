@@ -79,6 +79,20 @@ TEST_F(ClipStoreTest, CategoryAndPayloadLookupsUseIndexesAlsoOnOlderFiles) {
     }
 }
 
+// The second connection of a worker writes to the store that is there, and never makes a new
+// one where the data folder was.
+TEST_F(ClipStoreTest, OpenExistingWritesThereAndCreatesNothing) {
+    TClipStore other;
+    other.OpenExisting(store.Path());
+    other.Execute("INSERT INTO SETTINGS (NAME, VALUE) VALUES ('FromOther', '1')");
+    EXPECT_EQ(store.GetSetting("FromOther"), "1");
+    const QString missing = dir.File("gone/hoardwell.db3");
+    TClipStore none;
+    EXPECT_THROW(none.OpenExisting(missing), EStoreError);
+    EXPECT_THROW(none.OpenExisting(dir.File("missing.db3")), EStoreError);
+    EXPECT_FALSE(QFileInfo::exists(dir.File("missing.db3")));
+}
+
 TEST_F(ClipStoreTest, SettingsAreCreatedOnceThenUpdated) {
     EXPECT_EQ(store.GetSetting("NeverStored"), QString());
     store.PutSetting("NumClips", "10");

@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "rtf/RtfPlain.h"
 #include "store/ClipStore.h"
 #include "store/Clips.h"
 #include "store/EditCache.h"
 #include "store/ImageCache.h"
+#include "store/SearchIndex.h"
 #include "support/TestSupport.h"
+#include "tools/ClipFilter.h"
 #include "tools/ClipSearch.h"
 
 namespace {
@@ -249,6 +256,15 @@ TEST(CaselessMatcher, AgreesWithTheDefinition) {
 
 namespace {
 
+std::vector<qint64> IndexedHitIds(const std::vector<tools::TSearchHit>& hits) {
+    std::vector<qint64> ids;
+    for (const tools::TSearchHit& h : hits) {
+        ids.push_back(h.Id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 // A store of every kind of payload the text scan meets, written row by row so that the bytes
 // are exactly these, several rounds of them interleaved, and the search compared with a
 // reference built from the general RTF parser.
@@ -479,6 +495,263 @@ TEST_F(MixedStoreSearchTest, AbandonedScanStops) {
         EXPECT_LE(search.Examined(), 2);
         EXPECT_FALSE(search.Done());
     }
+}
+
+// The index only narrows: over the same mixed store, with the index fresh, behind, or holding
+// entries of clips that changed or are gone, it must give exactly the scan's clips.
+class IndexedSearchTest : public MixedStoreSearchTest {
+  protected:
+    void SetUp() override {
+        MixedStoreSearchTest::SetUp();
+        // Words the other fields hold, for the filter.
+        store.Execute("UPDATE CLIPDATA SET Notes = 'ask the cafe owner' WHERE Name = 'bitmap 4'");
+        store.Execute("UPDATE CLIPDATA SET URL = 'https://menu.example/' WHERE Name = 'plain 5'");
+        ASSERT_TRUE(searchindex::Attach(store));
+    }
+
+    void BuildAll() {
+        while (searchindex::IndexBatch(store, 7) > 0) {
+        }
+        ASSERT_TRUE(searchindex::Usable(store));
+    }
+
+    static std::vector<qint64> Sorted(const std::vector<tools::TSearchHit>& hits) {
+        std::vector<qint64> ids;
+        for (const tools::TSearchHit& h : hits) {
+            ids.push_back(h.Id);
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    std::vector<qint64> Search(const QString& needle, TCategoryScope cats, bool index,
+                               bool* usedIndex = nullptr) {
+        TClipSearch search(store, needle, TSearchScope::Text, cats, kCat, 0);
+        search.SetUseIndex(index);
+        while (search.Step(3)) {
+        }
+        if (usedIndex) {
+            *usedIndex = search.UsesIndex();
+        }
+        return Sorted(search.Hits());
+    }
+
+    // What the filter must list: the clips any of the Find dialog's scans finds, newest first.
+    std::vector<qint64> FilterReference(const QString& needle, std::optional<qint64> hidden) {
+        std::set<qint64> ids;
+        for (const TSearchScope scope :
+             {TSearchScope::Text, TSearchScope::Name, TSearchScope::Window, TSearchScope::URL,
+              TSearchScope::Comments}) {
+            TClipSearch search(store, needle, scope, TCategoryScope::All, kCat, 0);
+            search.SetUseIndex(false);
+            search.RunAll();
+            for (const tools::TSearchHit& h : search.Hits()) {
+                ids.insert(h.Id);
+            }
+        }
+        std::vector<qint64> out;
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+            TQueryCursor c = store.Query("SELECT CatID FROM CLIPDATA WHERE ROWID = ?", {*it});
+            if (c.Step() && (!hidden || c.ColumnInt64(0) != *hidden)) {
+                out.push_back(*it);
+            }
+        }
+        return out;
+    }
+
+    std::vector<qint64> Filter(const QString& needle, std::optional<qint64> hidden,
+                               bool* usedIndex) {
+        tools::TClipFilter filter(store, needle, hidden);
+        while (filter.Step(5)) {
+        }
+        *usedIndex = filter.UsesIndex();
+        std::vector<qint64> ids;
+        for (const tools::TFilterHit& h : filter.Hits()) {
+            ids.push_back(h.hit.Id);
+        }
+        return ids;
+    }
+
+    // Every needle, both category scopes: the index's answer equals the scan's; the filter's
+    // equals the union of the scans. `indexed`: whether the index must have answered.
+    void ExpectAgreement(const std::string& when, bool indexed) {
+        const QString needles[] = {"cafe",  "CAF",         "\u043a\u0430\u0444\u0435",
+                                   "menu",  "now",         "e",
+                                   "ca",    "padded type", "lait, C",
+                                   "\"q\"", "no such text"};
+        for (const QString& needle : needles) {
+            const bool long_ = needle.size() >= 3;
+            for (const TCategoryScope cats : {TCategoryScope::All, TCategoryScope::Current}) {
+                bool used = false;
+                const std::vector<qint64> scan = Search(needle, cats, false);
+                EXPECT_EQ(Search(needle, cats, true, &used), scan)
+                    << when << ": " << needle.toStdString() << " cats " << int(cats);
+                EXPECT_EQ(used, indexed && long_) << when << ": " << needle.toStdString();
+            }
+            for (const std::optional<qint64> hidden :
+                 {std::optional<qint64>(), std::optional<qint64>(kOther)}) {
+                bool used = false;
+                EXPECT_EQ(Filter(needle, hidden, &used), FilterReference(needle, hidden))
+                    << when << ": filter " << needle.toStdString();
+                EXPECT_EQ(used, indexed && long_) << when << ": filter " << needle.toStdString();
+            }
+        }
+    }
+};
+
+TEST_F(IndexedSearchTest, IndexAndScanAgreeAsTheStoreChanges) {
+    // Before the first build is done every search scans.
+    ExpectAgreement("unbuilt", false);
+    EXPECT_FALSE(searchindex::Usable(store));
+    ASSERT_GT(Search("cafe", TCategoryScope::All, false).size(), 20u);
+    BuildAll();
+    ExpectAgreement("built", true);
+
+    // Changes through every kind of write, none of them taken in yet: the notes of the
+    // triggers make those clips candidates.
+    TEditCache edit;
+    TImageCache images;
+    TClips clips(store, edit, images);
+    edit.SetPlainMode(false);
+    edit.SetPlainText("fresh cafe words");
+    const qint64 added =
+        clips.AddClip("added", "1", false, {}, kCat, {}, cliptype::kText, "W").ClipId;
+    edit.SetPlainText("no longer the word");
+    clips.ReplacePayload(Search("cafe", TCategoryScope::All, false).front(), cliptype::kText,
+                         edit.Document());
+    clips.SetClipNotes(Search("menu", TCategoryScope::All, false).front(), "cafe in the notes");
+    clips.DeleteClipForever(Search("cafe", TCategoryScope::All, false)[1]);
+    store.Execute("UPDATE CLIPDATA SET Type = 'Bitmap' WHERE Name = 'plain 7'");
+    store.Execute("UPDATE CLIPDATA SET CatID = ? WHERE Name = 'escapes 3'", {kOther});
+    // A write by another connection, as another program would make it.
+    {
+        TClipStore other;
+        other.OpenExisting(store.Path());
+        other.Execute(
+            "UPDATE BLOBS SET ITEM = ? WHERE ClipID = (SELECT ROWID FROM CLIPDATA "
+            "WHERE Name = 'shift-jis 2')",
+            {QByteArray("{\\rtf1 cafe from elsewhere}")});
+    }
+    EXPECT_GT(searchindex::State(store).pending, 0);
+    ExpectAgreement("behind", true);
+    EXPECT_EQ(Search("fresh", TCategoryScope::All, false), std::vector<qint64>{added});
+    EXPECT_EQ(Search("fresh", TCategoryScope::All, true), std::vector<qint64>{added});
+
+    // Taken in: the old entries of changed and deleted clips stay in the index, and still
+    // must not show.
+    while (searchindex::IndexBatch(store, 3) > 0) {
+    }
+    EXPECT_EQ(searchindex::State(store).pending, 0);
+    ExpectAgreement("caught up", true);
+}
+
+// More candidates than the index hands out in one read, and notes of changed clips among
+// them: each clip once, none lost at the seams.
+TEST_F(IndexedSearchTest, ManyCandidatesAcrossReads) {
+    store.Execute("BEGIN");
+    for (int i = 0; i < 1500; ++i) {
+        store.Execute(
+            "INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL, Notes, "
+            "HotkeyChars) VALUES (?, ?, 1, '', '', 'Text', '', '', '')",
+            {qint64(i % 2 ? kCat : kOther), QStringLiteral("bulk %1").arg(i)});
+        AddPayload(store.LastInsertRowId(TConnection::Statement),
+                   i % 3 ? QByteArray("{\\rtf1 bulk words}") : QByteArray("{\\rtf1 other}"));
+    }
+    store.Execute("COMMIT");
+    BuildAll();
+    // Every seventh of them changed since, so that notes and index entries interleave.
+    store.Execute(
+        "UPDATE CLIPDATA SET Notes = 'bulk note' WHERE Name LIKE 'bulk %' AND "
+        "ROWID % 7 = 0");
+    ASSERT_GT(searchindex::State(store).pending, 100);
+    for (const TCategoryScope cats : {TCategoryScope::All, TCategoryScope::Current}) {
+        bool used = false;
+        const std::vector<qint64> scan = Search("bulk wo", cats, false);
+        EXPECT_GT(scan.size(), 400u);
+        EXPECT_EQ(Search("bulk wo", cats, true, &used), scan);
+        EXPECT_TRUE(used);
+    }
+    bool used = false;
+    const std::vector<qint64> filtered = Filter("bulk", std::nullopt, &used);
+    EXPECT_TRUE(used);
+    EXPECT_EQ(filtered.size(), 1500u);  // every one holds it in its name
+    EXPECT_EQ(filtered, FilterReference("bulk", std::nullopt));
+}
+
+// An existing store gets its index built on the indexer's thread, with progress up to the
+// whole; later changes are taken in without being asked for.
+TEST_F(MixedStoreSearchTest, IndexerBuildsInTheBackgroundAndKeepsUp) {
+    store.Execute("BEGIN");
+    for (int i = 0; i < 700; ++i) {
+        store.Execute(
+            "INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL, Notes, "
+            "HotkeyChars) VALUES (?, ?, 1, '', '', 'Text', '', '', '')",
+            {kCat, QStringLiteral("more %1").arg(i)});
+        AddPayload(store.LastInsertRowId(TConnection::Statement), "{\\rtf1 more cafe}");
+    }
+    store.Execute("COMMIT");
+    ASSERT_TRUE(searchindex::Attach(store));
+    EXPECT_FALSE(searchindex::Usable(store));
+
+    QObject receiver;
+    std::vector<std::pair<qint64, qint64>> progress;
+    bool built = false;
+    searchindex::TIndexer indexer(store.Path());
+    QObject::connect(
+        &indexer, &searchindex::TIndexer::progress, &receiver,
+        [&](qint64 done, qint64 total) { progress.emplace_back(done, total); },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &indexer, &searchindex::TIndexer::built, &receiver, [&] { built = true; },
+        Qt::QueuedConnection);
+    indexer.Start();
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return built; }));
+    EXPECT_TRUE(searchindex::Usable(store));
+    ASSERT_GE(progress.size(), 2u);  // batches of 200 over some 900 clips
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_EQ(progress.back().second, searchindex::State(store).buildEnd);
+
+    // A change after the build: noted, then taken in by the running indexer.
+    store.Execute("UPDATE CLIPDATA SET Notes = 'changed' WHERE Name = 'more 5'");
+    indexer.Wake();
+    EXPECT_TRUE(waitFor([&] { return searchindex::State(store).pending == 0; }));
+    indexer.Stop();
+    TClipSearch search(store, "cafe", TSearchScope::Text, TCategoryScope::All, kCat, 0);
+    search.RunAll();
+    EXPECT_TRUE(search.UsesIndex());
+    TClipSearch scan(store, "cafe", TSearchScope::Text, TCategoryScope::All, kCat, 0);
+    scan.SetUseIndex(false);
+    scan.RunAll();
+    EXPECT_EQ(IndexedHitIds(search.Hits()), IndexedHitIds(scan.Hits()));
+}
+
+TEST(SearchIndexQuery, MatchExpression) {
+    EXPECT_EQ(searchindex::MatchExpression("ab"), QString());
+    EXPECT_EQ(searchindex::MatchExpression(QString()), QString());
+    EXPECT_EQ(searchindex::MatchExpression("abcd"), QString("\"abc\" AND \"bcd\""));
+    // A quote is text, doubled inside the term.
+    EXPECT_EQ(searchindex::MatchExpression("a\"b"), QString("\"a\"\"b\""));
+    // Characters beyond the 16-bit range count as one.
+    EXPECT_EQ(searchindex::MatchExpression(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                                             "b")),
+              QString::fromUtf8("\"a\xF0\x9F\x98\x80"
+                                "b\""));
+    // What the index does not keep as it is cannot be asked for.
+    EXPECT_EQ(searchindex::MatchExpression(QString("ab") + QChar(0xD800) + "c"), QString());
+    EXPECT_EQ(searchindex::MatchExpression(QString(QChar(0)) + "abc"), QString());
+    // Long texts ask for a dozen trigrams at most, the first and the last among them.
+    const QString expr = searchindex::MatchExpression(QString("abcdefghijklmnopqrstuvwxyz"));
+    EXPECT_EQ(expr.count(" AND "), 11);
+    EXPECT_TRUE(expr.startsWith("\"abc\"") && expr.endsWith("\"xyz\""));
 }
 
 }  // namespace

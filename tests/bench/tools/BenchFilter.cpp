@@ -1,0 +1,224 @@
+// Type to find on a large store: the search index's first build, its size against the text it
+// covers, the time from a keystroke to the first screen of hits (warm, and first on a store
+// whose pages are out of memory), and what the index adds to a capture.
+//   hw_generate_store /tmp/big.db3 100000
+//   bench_filter /tmp/big.db3          (builds the index in that file; a scratch copy)
+#include <fcntl.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "BenchStore.h"
+#include "store/ClipStore.h"
+#include "store/Clips.h"
+#include "store/EditCache.h"
+#include "store/ImageCache.h"
+#include "store/SearchIndex.h"
+#include "tools/ClipFilter.h"
+
+namespace {
+
+// The main window shows this many hits at once; the rest follow between events.
+constexpr size_t kFirstScreen = 50;
+
+double Ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Drops the file's pages from the operating system's cache, as after a reboot.
+void Evict(const QString& path) {
+    for (const QString& p : {path, path + QStringLiteral("-wal")}) {
+        const int fd = ::open(QFile::encodeName(p).constData(), O_RDONLY);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+}
+
+qint64 IndexBytes(TClipStore& store) {
+    // Pages of the index's own tables, by dbstat when SQLite has it.
+    TQueryCursor c = store.Query(
+        QStringLiteral("SELECT SUM(pgsize) FROM dbstat WHERE name LIKE 'SearchWords%' OR name LIKE "
+                       "'SearchPending%' OR name LIKE 'SearchState%'"));
+    return c.Step() ? c.ColumnInt64(0) : -1;
+}
+
+struct TTextSize {
+    qint64 clips = 0;
+    qint64 utf8 = 0;
+    qint64 utf16 = 0;
+};
+
+TTextSize CoveredText(TClipStore& store) {
+    TTextSize s;
+    TQueryCursor c = store.Query(QStringLiteral(
+        "SELECT c.Name, c.Window, c.URL, c.Notes, TRIM(c.Type) <> 'Bitmap', (SELECT ITEM FROM "
+        "BLOBS WHERE ClipID = c.ROWID ORDER BY ROWID DESC LIMIT 1) FROM CLIPDATA c"));
+    while (c.Step()) {
+        const QString words =
+            searchindex::WordsOf(c.ColumnBlobView(5), c.ColumnInt(4) != 0, c.ColumnText(0),
+                                 c.ColumnText(1), c.ColumnText(2), c.ColumnText(3));
+        ++s.clips;
+        s.utf16 += words.size() * 2;
+        s.utf8 += words.toUtf8().size();
+    }
+    return s;
+}
+
+// A keystroke: a new filter for the text, run until the first screen is filled or the clips
+// end. Answers milliseconds; `hits` and `index` say what it found and how.
+double Keystroke(TClipStore& store, const QString& text, size_t* hits, bool* index) {
+    QElapsedTimer t;
+    t.start();
+    tools::TClipFilter filter(store, text, std::nullopt);
+    filter.RunUntil(kFirstScreen);
+    const double ms = Ms(t);
+    *hits = filter.Hits().size();
+    *index = filter.UsesIndex();
+    return ms;
+}
+
+double WholeResult(TClipStore& store, const QString& text, size_t* hits) {
+    QElapsedTimer t;
+    t.start();
+    tools::TClipFilter filter(store, text, std::nullopt);
+    while (filter.Step(4096)) {
+    }
+    *hits = filter.Hits().size();
+    return Ms(t);
+}
+
+void Capture(bool indexed, int count) {
+    bench::TTempStore temp;
+    if (indexed) {
+        searchindex::Attach(temp.store);
+    }
+    TEditCache edit;
+    TImageCache images;
+    bench::SetUpEditor(edit);
+    TClips clips(temp.store, edit, images);
+    QRandomGenerator rng(3);
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        edit.SetPlainText(bench::KilobyteText(rng));
+        QElapsedTimer t;
+        t.start();
+        clips.AddClip(QStringLiteral("clip %1").arg(i), QStringLiteral("1024"), false, {}, 2, {},
+                      cliptype::kText, QStringLiteral("Editor"));
+        times.push_back(Ms(t));
+    }
+    std::printf("capture, 1 KB text clip, %s: median %.3f ms\n",
+                indexed ? "with the index's triggers" : "without index", Median(times));
+    if (indexed) {
+        QElapsedTimer t;
+        t.start();
+        int taken = 0;
+        while (const int n = searchindex::IndexBatch(temp.store, 200)) {
+            taken += n;
+        }
+        std::printf("taking those clips into the index (the indexer's thread): %.3f ms a clip\n",
+                    Ms(t) / std::max(taken, 1));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_filter STORE [--no-build]\n");
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+
+    Capture(false, 300);
+    Capture(true, 300);
+
+    TClipStore store;
+    store.Open(path);
+    TQueryCursor n = store.Query(QStringLiteral("SELECT COUNT(*) FROM CLIPDATA"));
+    n.Step();
+    const qint64 clips = n.ColumnInt64(0);
+    n.Finish();
+    std::printf("store: %lld clips, %lld bytes\n", static_cast<long long>(clips),
+                static_cast<long long>(QFileInfo(path).size()));
+
+    const QStringList typing = {QStringLiteral("inv"),       QStringLiteral("invo"),
+                                QStringLiteral("invoi"),     QStringLiteral("invoice"),
+                                QStringLiteral("invoice d"), QStringLiteral("Zürich 4711"),
+                                QStringLiteral("page/9999"), QStringLiteral("no such words")};
+
+    // Before the index is built: the scan answers.
+    for (const QString& text : {QStringLiteral("invoice"), QStringLiteral("no such words")}) {
+        size_t hits = 0;
+        bool index = false;
+        const double ms = Keystroke(store, text, &hits, &index);
+        std::printf("without index, '%s': first screen %.1f ms (%zu hits, index %d)\n",
+                    qPrintable(text), ms, hits, int(index));
+    }
+
+    if (!searchindex::State(store).Built()) {
+        QElapsedTimer t;
+        t.start();
+        searchindex::Attach(store);
+        // As the indexer does it, in batches of 200.
+        while (searchindex::IndexBatch(store, 200) > 0) {
+        }
+        std::printf("first build: %.1f s (%.0f clips/s)\n", Ms(t) / 1000,
+                    double(clips) / (Ms(t) / 1000));
+        store.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    const qint64 indexBytes = IndexBytes(store);
+    const TTextSize text = CoveredText(store);
+    std::printf(
+        "index: %lld bytes; text covered %lld bytes UTF-8 (%lld UTF-16) in %lld clips; "
+        "index / UTF-8 text = %.2f\n",
+        static_cast<long long>(indexBytes), static_cast<long long>(text.utf8),
+        static_cast<long long>(text.utf16), static_cast<long long>(text.clips),
+        double(indexBytes) / double(std::max<qint64>(text.utf8, 1)));
+    store.Close();
+
+    // The first query after a start with the file's pages out of memory.
+    Evict(path);
+    {
+        TClipStore cold;
+        cold.Open(path);
+        size_t hits = 0;
+        bool index = false;
+        const double ms = Keystroke(cold, QStringLiteral("invoice"), &hits, &index);
+        std::printf("cold, first query 'invoice': %.1f ms (%zu hits shown, index %d)\n", ms, hits,
+                    int(index));
+    }
+
+    store.Open(path);
+    for (const QString& t : typing) {
+        std::vector<double> times;
+        size_t hits = 0;
+        bool index = false;
+        for (int i = 0; i < 7; ++i) {
+            times.push_back(Keystroke(store, t, &hits, &index));
+        }
+        size_t all = 0;
+        const double whole = WholeResult(store, t, &all);
+        std::printf(
+            "warm, '%s': first screen median %.1f ms (%zu shown, index %d); all %zu "
+            "hits %.0f ms\n",
+            qPrintable(t), Median(times), hits, int(index), all, whole);
+    }
+    return 0;
+}
