@@ -406,6 +406,9 @@ void TClipStore::Open(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open16(path.utf16(), &db);  // an open that failed reports at the first statement
     db_ = db;
+    if (db) {
+        sqlite3_update_hook(db, &TClipStore::RowWritten, this);
+    }
     // Write-ahead logging keeps the file consistent while each statement commits on its own
     // without three disk flushes per commit; a crash loses at most the latest commits.
     Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -494,6 +497,13 @@ QList<qint64> TClipStore::RemoveDebris(const TDebris& found) {
     return removed;
 }
 
+void TClipStore::RowWritten(void* self, int, const char*, const char*, long long) {
+    const auto* store = static_cast<TClipStore*>(self);
+    if (store->writeListener_) {
+        store->writeListener_();
+    }
+}
+
 void TClipStore::Interrupt() {
     if (db_) {
         sqlite3_interrupt(db_);
@@ -555,6 +565,7 @@ void TClipStore::OpenExisting(const QString& path) {
         throw EStoreError(code, message);
     }
     db_ = db;
+    sqlite3_update_hook(db, &TClipStore::RowWritten, this);
     Execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
 }
 
@@ -583,6 +594,7 @@ sqlite3* TClipStore::BlobConnection() {
         }
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         blobDb_ = db;
+        sqlite3_update_hook(db, &TClipStore::RowWritten, this);
     }
     return blobDb_;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The one object through which the program reads and writes its SQLite database. sqlite3.h
 // stays private to this file's implementation.
 
@@ -116,6 +117,9 @@ class TClipStore {
     void RemoveDebris() { RemoveDebris(FindDebris()); }
     // Stops a statement running on another thread (it fails with SQLITE_INTERRUPT).
     void Interrupt();
+    // Called on the writing thread for every row the store's connections insert, change or
+    // delete, before the change is committed. Empty: nobody is told.
+    void SetWriteListener(std::function<void()> listener) { writeListener_ = std::move(listener); }
     // Opens an existing store read-only, without touching its schema: an extra connection for
     // a scan on another thread. The object must then be used by one thread at a time.
     void OpenReadOnly(const QString& path);
@@ -163,6 +167,8 @@ class TClipStore {
 
     sqlite3* db_ = nullptr;
     sqlite3* blobDb_ = nullptr;
+    std::function<void()> writeListener_;
+    static void RowWritten(void* self, int, const char*, const char*, long long);
     QString path_;
     std::optional<std::pair<quint64, quint64>> fileId_;  // device and inode of the open file
     // How often a statement is tried while another program holds the database: briefly, as a

@@ -352,19 +352,38 @@ void TIndexer::Start() {
     if (thread_.joinable()) {
         return;
     }
-    stop_ = false;
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = false;
+    }
     thread_ = std::thread([this] { Run(); });
 }
 
 void TIndexer::Stop() {
-    stop_ = true;
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    woken_.notify_one();
     if (thread_.joinable()) {
         thread_.join();
     }
 }
 
 void TIndexer::Wake() {
-    wake_ = true;
+    {
+        const std::lock_guard lock(mutex_);
+        if (wake_) {
+            return;  // called for every row written: once is enough
+        }
+        wake_ = true;
+    }
+    woken_.notify_one();
+}
+
+bool TIndexer::Stopping() {
+    const std::lock_guard lock(mutex_);
+    return stop_;
 }
 
 void TIndexer::Run() {
@@ -378,7 +397,7 @@ void TIndexer::Run() {
     bool announcedBuilt = false;
     // Small batches: the program's own writes wait for each one to commit.
     constexpr int kBatch = 200;
-    while (!stop_) {
+    while (!Stopping()) {
         bool idle = true;
         try {
             const TState s = State(store);
@@ -405,11 +424,15 @@ void TIndexer::Run() {
             std::this_thread::sleep_for(50ms);
         }
         if (idle) {
-            // A second between looks, cut short by Wake.
-            for (int i = 0; i < 20 && !stop_ && !wake_; ++i) {
-                std::this_thread::sleep_for(50ms);
-            }
+            std::unique_lock lock(mutex_);
+            woken_.wait(lock, [this] { return wake_ || stop_; });
             wake_ = false;
+            const bool stop = stop_;
+            lock.unlock();
+            // Woken while the program writes: its transaction ends first.
+            if (!stop) {
+                std::this_thread::sleep_for(100ms);
+            }
         }
     }
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <condition_variable>
+#include <mutex>
 // The search index: a trigram index over the words of every clip (the plain text of its
 // payload, its name, window, address and comments) that names the clips which may hold a
 // text, newest or oldest first. It only narrows the search: every clip it names is confirmed
@@ -82,8 +84,10 @@ class TCandidates {
 };
 
 // Keeps the index in step on a thread of its own with its own connection: the first build
-// of an existing store, then the clips noted as changed. Wake() after writing clips makes it
-// look at once; it also looks every second, for writes made by other programs.
+// of an existing store, then the clips noted as changed. It sleeps until Wake(), which the
+// program calls when it writes clips (an idle program is never woken by it); writes made by
+// other programs are taken in at the next wake, and searches meanwhile confirm the clips
+// noted as changed the slow way.
 class TIndexer : public QObject {
     Q_OBJECT
 
@@ -102,11 +106,14 @@ class TIndexer : public QObject {
 
   private:
     void Run();
+    bool Stopping();
 
     QString path_;
     std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> wake_{false};
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool stop_ = false;  // under mutex_
+    bool wake_ = false;  // under mutex_
 };
 
 }  // namespace searchindex

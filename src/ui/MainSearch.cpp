@@ -42,10 +42,12 @@ void TfrmMain::StartSearchIndex() {
             indexStatus_->hide();
         },
         Qt::QueuedConnection);
+    store_.SetWriteListener([indexer = indexer_.get()] { indexer->Wake(); });
     indexer_->Start();
 }
 
 void TfrmMain::StopSearchIndex() {
+    store_.SetWriteListener({});
     indexer_.reset();
 }
 

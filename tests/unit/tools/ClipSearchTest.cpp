@@ -720,10 +720,12 @@ TEST_F(MixedStoreSearchTest, IndexerBuildsInTheBackgroundAndKeepsUp) {
     EXPECT_EQ(progress.back().first, progress.back().second);
     EXPECT_EQ(progress.back().second, searchindex::State(store).buildEnd);
 
-    // A change after the build: noted, then taken in by the running indexer.
+    // A change after the build: noted, then taken in by the running indexer, which the
+    // store's write wakes (it never looks by itself).
+    store.SetWriteListener([&indexer] { indexer.Wake(); });
     store.Execute("UPDATE CLIPDATA SET Notes = 'changed' WHERE Name = 'more 5'");
-    indexer.Wake();
     EXPECT_TRUE(waitFor([&] { return searchindex::State(store).pending == 0; }));
+    store.SetWriteListener({});
     indexer.Stop();
     TClipSearch search(store, "cafe", TSearchScope::Text, TCategoryScope::All, kCat, 0);
     search.RunAll();
