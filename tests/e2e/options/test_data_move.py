@@ -86,7 +86,9 @@ class DataMove(HomeTest):
                         "the Options dialog stayed open")
 
         self.assertTrue(wait_until(lambda: os.path.exists(new_db)), "the database did not move")
-        self.assertFalse(os.path.exists(old_db))
+        # The copy is opened before the old file goes: both exist for a moment.
+        self.assertTrue(wait_until(lambda: not os.path.exists(old_db)),
+                        "the old database was left behind")
         self.assertTrue(wait_until(lambda: new_db in open_files(p.pid)),
                         "the program does not work on the moved database")
         with open(self.h.conf) as f:
