@@ -43,25 +43,25 @@ qint64 PositiveNumber(const QString& text, qint64 max) {
     return value <= max ? value : 0;
 }
 
-struct TOptionSpec {
+struct TOptionRule {
     QString name;
     bool takesValue;
 };
 
 // Which options each command takes.
-QList<TOptionSpec> OptionsOf(const QString& command) {
-    QList<TOptionSpec> options = {{QStringLiteral("--json"), false}};
+QList<TOptionRule> OptionsOf(const QString& command) {
+    QList<TOptionRule> options = {{QStringLiteral("--json"), false}};
     if (command == QLatin1String("add")) {
-        options << TOptionSpec{QStringLiteral("--category"), true};
+        options << TOptionRule{QStringLiteral("--category"), true};
     } else if (command == QLatin1String("list")) {
-        options << TOptionSpec{QStringLiteral("--category"), true}
-                << TOptionSpec{QStringLiteral("--limit"), true};
+        options << TOptionRule{QStringLiteral("--category"), true}
+                << TOptionRule{QStringLiteral("--limit"), true};
     } else if (command == QLatin1String("read")) {
-        options << TOptionSpec{QStringLiteral("--rtf"), false}
-                << TOptionSpec{QStringLiteral("--html"), false}
-                << TOptionSpec{QStringLiteral("--image"), true};
+        options << TOptionRule{QStringLiteral("--rtf"), false}
+                << TOptionRule{QStringLiteral("--html"), false}
+                << TOptionRule{QStringLiteral("--image"), true};
     } else if (command == QLatin1String("search")) {
-        options << TOptionSpec{QStringLiteral("--in"), true};
+        options << TOptionRule{QStringLiteral("--in"), true};
     }
     return options;
 }
@@ -86,7 +86,7 @@ TParsedCommandLine ParseCommand(const QString& command, const QStringList& rest,
     r.local = local;
     QStringList words;
     QSet<QString> seen;
-    const QList<TOptionSpec> specs = OptionsOf(command);
+    const QList<TOptionRule> known = OptionsOf(command);
     bool optionsEnded = false;
     for (qsizetype i = 0; i < rest.size(); ++i) {
         const QString& arg = rest[i];
@@ -112,17 +112,17 @@ TParsedCommandLine ParseCommand(const QString& command, const QStringList& rest,
             name = arg.left(eq);
             value = arg.mid(eq + 1);
         }
-        const auto spec = std::find_if(specs.begin(), specs.end(),
-                                       [&name](const TOptionSpec& s) { return s.name == name; });
-        if (spec == specs.end()) {
+        const auto option = std::find_if(known.begin(), known.end(),
+                                         [&name](const TOptionRule& s) { return s.name == name; });
+        if (option == known.end()) {
             return Usage(QStringLiteral("\"%1\" takes no option \"%2\"").arg(command, name), json);
         }
-        if (spec->takesValue && !value) {
+        if (option->takesValue && !value) {
             if (i + 1 >= rest.size()) {
                 return Usage(QStringLiteral("%1 needs a value").arg(name), json);
             }
             value = rest[++i];
-        } else if (!spec->takesValue && value) {
+        } else if (!option->takesValue && value) {
             return Usage(QStringLiteral("%1 takes no value").arg(name), json);
         }
         if (seen.contains(name)) {
