@@ -13,7 +13,7 @@ For each run it reports:
   - CPU time (user + system) those processes used over the --idle seconds that follow.
 
 usage: bench_startup.py BINARY [--store FILE [--link]] [--runs N] [--settle S] [--idle S]
-                        [--beside PROGRAM] [--shown]
+                        [--beside PROGRAM] [--shown] [--maps N]
 
 --link uses the store itself (a hard link) instead of a copy: quicker for a store of
 gigabytes, but the program writes to it (settings, indexes on its first start).
@@ -71,6 +71,22 @@ def memory_kib(pids):
         except OSError:
             pass
     return rss, pss, dirty
+
+
+def largest_mappings(pid, count):
+    """The `count` files (or anonymous kinds) of `pid` holding the most resident memory:
+    (name, RSS, PSS, private dirty) in KiB."""
+    sums = {}
+    name = None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            head = line.split(None, 5)
+            if "-" in head[0] and ":" not in head[0]:
+                name = head[5].strip() if len(head) > 5 else "[anonymous]"
+                sums.setdefault(name, [0, 0, 0])
+            elif head[0] in ("Rss:", "Pss:", "Private_Dirty:"):
+                sums[name][("Rss:", "Pss:", "Private_Dirty:").index(head[0])] += int(head[1])
+    return sorted(((n, *v) for n, v in sums.items()), key=lambda r: -r[1])[:count]
 
 
 def cpu_ticks(pids):
@@ -175,7 +191,7 @@ TRAYS = []
 XTREE = []
 
 
-def one_run(binary, store, link, settle, idle, shown):
+def one_run(binary, store, link, settle, idle, shown, maps):
     home = hwe2e.Home()
     try:
         home.write_conf("[Settings]\nSplashScreen4=N\n")
@@ -205,6 +221,10 @@ def one_run(binary, store, link, settle, idle, shown):
         time.sleep(settle)
         pids = tree(p.pid)
         rss, pss, dirty = memory_kib(pids)
+        if maps:
+            for name, m_rss, m_pss, m_dirty in largest_mappings(p.pid, maps):
+                print(f"    {m_rss / 1024:6.2f} MiB RSS {m_pss / 1024:6.2f} PSS "
+                      f"{m_dirty / 1024:6.2f} private dirty  {name}")
         ticks = cpu_ticks(tree(p.pid))
         time.sleep(idle)
         cpu_ms = (cpu_ticks(tree(p.pid)) - ticks) * 1000 / TICKS
@@ -225,6 +245,8 @@ def main():
                     "copyq): PSS shares library pages with what else runs, as on a desktop")
     ap.add_argument("--shown", action="store_true",
                     help="start with the window shown (its default category listed)")
+    ap.add_argument("--maps", type=int, default=0, metavar="N",
+                    help="list the N mappings of the main process holding the most memory")
     a = ap.parse_args()
     hwe2e.need_display()
     TRAYS.extend(hwe2e.xdotool("search", "--class", "trayer"))
@@ -242,7 +264,8 @@ def main():
                                   stderr=subprocess.DEVNULL)
         time.sleep(5)
     try:
-        results = [one_run(os.path.abspath(a.binary), a.store, a.link, a.settle, a.idle, a.shown)
+        results = [one_run(os.path.abspath(a.binary), a.store, a.link, a.settle, a.idle, a.shown,
+                           a.maps)
                    for _ in range(a.runs)]
     finally:
         if beside:
