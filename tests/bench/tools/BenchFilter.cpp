@@ -3,6 +3,7 @@
 // whose pages are out of memory), and what the index adds to a capture.
 //   hw_generate_store /tmp/big.db3 100000
 //   bench_filter /tmp/big.db3          (builds the index in that file; a scratch copy)
+//   bench_filter /tmp/big.db3 --text 'Zürich 4711'   (only the warm keystrokes of that text)
 #include <fcntl.h>
 #include <unistd.h>
 #include <QApplication>
@@ -100,6 +101,23 @@ double WholeResult(TClipStore& store, const QString& text, size_t* hits) {
     return Ms(t);
 }
 
+void WarmKeystrokes(TClipStore& store, const QStringList& typing) {
+    for (const QString& t : typing) {
+        std::vector<double> times;
+        size_t hits = 0;
+        bool index = false;
+        for (int i = 0; i < 7; ++i) {
+            times.push_back(Keystroke(store, t, &hits, &index));
+        }
+        size_t all = 0;
+        const double whole = WholeResult(store, t, &all);
+        std::printf(
+            "warm, '%s': first screen median %.1f ms (%zu shown, index %d); all %zu "
+            "hits %.0f ms\n",
+            qPrintable(t), Median(times), hits, int(index), all, whole);
+    }
+}
+
 void Capture(bool indexed, int count) {
     bench::TTempStore temp;
     if (indexed) {
@@ -141,15 +159,28 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_filter STORE [--no-build]\n");
+        std::fprintf(stderr, "usage: bench_filter STORE [--text TEXT]\n");
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
+    QStringList typing = {QStringLiteral("inv"),       QStringLiteral("invo"),
+                          QStringLiteral("invoi"),     QStringLiteral("invoice"),
+                          QStringLiteral("invoice d"), QStringLiteral("Zürich 4711"),
+                          QStringLiteral("page/9999"), QStringLiteral("no such words")};
+    const bool warmOnly = argc >= 4 && qstrcmp(argv[2], "--text") == 0;
+    if (warmOnly) {
+        typing = {QString::fromLocal8Bit(argv[3])};
+    }
 
+    TClipStore store;
+    if (warmOnly) {
+        store.Open(path);
+        WarmKeystrokes(store, typing);
+        return 0;
+    }
     Capture(false, 300);
     Capture(true, 300);
 
-    TClipStore store;
     store.Open(path);
     TQueryCursor n = store.Query(QStringLiteral("SELECT COUNT(*) FROM CLIPDATA"));
     n.Step();
@@ -157,11 +188,6 @@ int main(int argc, char** argv) {
     n.Finish();
     std::printf("store: %lld clips, %lld bytes\n", static_cast<long long>(clips),
                 static_cast<long long>(QFileInfo(path).size()));
-
-    const QStringList typing = {QStringLiteral("inv"),       QStringLiteral("invo"),
-                                QStringLiteral("invoi"),     QStringLiteral("invoice"),
-                                QStringLiteral("invoice d"), QStringLiteral("Zürich 4711"),
-                                QStringLiteral("page/9999"), QStringLiteral("no such words")};
 
     // Before the index is built: the scan answers.
     for (const QString& text : {QStringLiteral("invoice"), QStringLiteral("no such words")}) {
@@ -206,19 +232,6 @@ int main(int argc, char** argv) {
     }
 
     store.Open(path);
-    for (const QString& t : typing) {
-        std::vector<double> times;
-        size_t hits = 0;
-        bool index = false;
-        for (int i = 0; i < 7; ++i) {
-            times.push_back(Keystroke(store, t, &hits, &index));
-        }
-        size_t all = 0;
-        const double whole = WholeResult(store, t, &all);
-        std::printf(
-            "warm, '%s': first screen median %.1f ms (%zu shown, index %d); all %zu "
-            "hits %.0f ms\n",
-            qPrintable(t), Median(times), hits, int(index), all, whole);
-    }
+    WarmKeystrokes(store, typing);
     return 0;
 }
