@@ -166,7 +166,12 @@ QString WordsOf(QByteArrayView payload, bool examined, const QString& name, cons
     return words;
 }
 
-QString MatchExpression(const QString& needle) {
+namespace {
+
+// The distinct trigrams of `needle`, quoted as index terms; at most `max`, spread over it so
+// that the first and last are among them. None when the index cannot answer (see
+// MatchExpression).
+QStringList Trigrams(const QString& needle, int max) {
     for (qsizetype i = 0; i < needle.size(); ++i) {
         const char16_t c = needle[i].unicode();
         if (c == 0 || QChar::isLowSurrogate(c)) {
@@ -184,16 +189,14 @@ QString MatchExpression(const QString& needle) {
     if (windows < 1) {
         return {};
     }
-    // Every clip that holds the text holds each of its trigrams: a few spread over it, the
-    // first and last among them, narrow well enough.
     std::vector<qsizetype> starts;
-    if (windows <= kMaxTrigrams) {
+    if (windows <= max) {
         for (qsizetype i = 0; i < windows; ++i) {
             starts.push_back(i);
         }
     } else {
-        for (int k = 0; k < kMaxTrigrams; ++k) {
-            starts.push_back(qsizetype(k) * (windows - 1) / (kMaxTrigrams - 1));
+        for (int k = 0; k < max; ++k) {
+            starts.push_back(qsizetype(k) * (windows - 1) / (max - 1));
         }
     }
     QStringList terms;
@@ -206,7 +209,77 @@ QString MatchExpression(const QString& needle) {
             terms << term;
         }
     }
-    return terms.join(QLatin1String(" AND "));
+    return terms;
+}
+
+// Trigrams looked up to choose the narrowing ones; the newest clips holding each that are
+// looked at.
+constexpr int kMaxProbed = 16;
+constexpr int kProbeClips = 128;
+// A trigram held by more than this share of the clips narrows little, and intersecting its
+// long list of clips costs more than confirming the few extra candidates it would rule out.
+constexpr double kMaxShareKept = 0.25;
+
+}  // namespace
+
+QString MatchExpression(const QString& needle) {
+    // Every clip that holds the text holds each of its trigrams: a few spread over it, the
+    // first and last among them, narrow well enough.
+    return Trigrams(needle, kMaxTrigrams).join(QLatin1String(" AND "));
+}
+
+QString NarrowMatch(TClipStore& store, const QString& needle) {
+    const QStringList terms = Trigrams(needle, kMaxProbed);
+    if (terms.size() < 2) {
+        return terms.join(QString());
+    }
+    // How common each trigram is among the newest clips: the newest clips holding it, and the
+    // span of clip ids they cover.
+    struct TProbe {
+        QString term;
+        qint64 count = 0;
+        qint64 oldest = 0;
+        qint64 newest = 0;
+    };
+    std::vector<TProbe> probes;
+    qint64 newest = 0;
+    for (const QString& term : terms) {
+        TQueryCursor c = store.Query(
+            QStringLiteral("SELECT COUNT(*), MIN(rowid), MAX(rowid) FROM (SELECT rowid FROM "
+                           "SearchWords WHERE SearchWords MATCH ? ORDER BY rowid DESC LIMIT ?)"),
+            {term, qint64(kProbeClips)});
+        TProbe p;
+        p.term = term;
+        if (c.Step()) {
+            p.count = c.ColumnInt64(0);
+            p.oldest = c.ColumnInt64(1);
+            p.newest = c.ColumnInt64(2);
+        }
+        if (p.count == 0) {
+            return term;  // no indexed clip holds the text
+        }
+        newest = std::max(newest, p.newest);
+        probes.push_back(p);
+    }
+    // A trigram whose clips all fit in the sample is rarer than any that fills it.
+    const auto share = [newest](const TProbe& p) {
+        return p.count < kProbeClips
+                   ? 0.0
+                   : double(p.count) / double(std::max<qint64>(newest - p.oldest + 1, p.count));
+    };
+    std::stable_sort(probes.begin(), probes.end(), [&share](const TProbe& a, const TProbe& b) {
+        if (a.count < kProbeClips || b.count < kProbeClips) {
+            return a.count < b.count;
+        }
+        return share(a) < share(b);
+    });
+    QStringList kept{probes.front().term};
+    for (size_t i = 1; i < probes.size() && kept.size() < kMaxTrigrams; ++i) {
+        if (share(probes[i]) <= kMaxShareKept) {
+            kept << probes[i].term;
+        }
+    }
+    return kept.join(QLatin1String(" AND "));
 }
 
 int IndexBatch(TClipStore& store, int maxClips) {

@@ -50,6 +50,11 @@ QString WordsOf(QByteArrayView payload, bool examined, const QString& name, cons
 // characters, or characters the index does not keep).
 QString MatchExpression(const QString& needle);
 
+// As MatchExpression, keeping only the trigrams that narrow the clips of `store` well (looked
+// up in its index, which must be usable): a trigram found in most clips rules out few and is
+// slow to intersect. Any choice names every clip holding the text.
+QString NarrowMatch(TClipStore& store, const QString& needle);
+
 // One batch of work on `store`, opened for writing: the next clips of the first build, else the
 // clips noted as changed. Stops after `maxClips` clips. Returns the number of clips taken in.
 int IndexBatch(TClipStore& store, int maxClips);

@@ -88,7 +88,8 @@ TClipFilter::TClipFilter(TClipStore& store, const QString& text,
     const QString match = searchindex::MatchExpression(text_);
     try {
         if (!match.isEmpty() && searchindex::Usable(store_)) {
-            candidates_ = std::make_unique<searchindex::TCandidates>(store_, match, true);
+            candidates_ = std::make_unique<searchindex::TCandidates>(
+                store_, searchindex::NarrowMatch(store_, text_), true);
         }
     } catch (const EStoreError&) {
         candidates_.reset();  // the scan answers
@@ -162,8 +163,11 @@ bool TClipFilter::Step(int maxClips) {
 }
 
 void TClipFilter::RunUntil(size_t hits) {
-    // Small steps: each reads only as many candidates as the hits still wanted call for.
-    while (hits_.size() < hits && Step(64)) {
+    // Small steps first, for a common text fills the screen from the first candidates; larger
+    // ones when hits are rare, for each step costs statements of its own.
+    int step = 64;
+    while (hits_.size() < hits && Step(step)) {
+        step = std::min(step * 2, 1024);
     }
 }
 

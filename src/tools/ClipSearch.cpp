@@ -266,7 +266,8 @@ bool TClipSearch::StartFromIndex() {
         if (!searchindex::Usable(store_)) {
             return false;
         }
-        candidates_ = std::make_unique<searchindex::TCandidates>(store_, match, false);
+        candidates_ = std::make_unique<searchindex::TCandidates>(
+            store_, searchindex::NarrowMatch(store_, text_), false);
     } catch (const EStoreError&) {
         return false;
     }

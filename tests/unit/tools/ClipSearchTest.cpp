@@ -678,6 +678,44 @@ TEST_F(IndexedSearchTest, ManyCandidatesAcrossReads) {
     EXPECT_EQ(filtered, FilterReference("bulk", std::nullopt));
 }
 
+// A text whose words are in nearly every clip: the query leaves out the trigrams that narrow
+// little (intersecting them is what made such searches slow) and still names every clip that
+// holds the text.
+TEST_F(IndexedSearchTest, TrigramsInMostClipsAreLeftOutOfTheQuery) {
+    store.Execute("BEGIN");
+    for (int i = 0; i < 600; ++i) {
+        store.Execute(
+            "INSERT INTO CLIPDATA (CatID, Name, Size, Date, Window, Type, URL, Notes, "
+            "HotkeyChars) VALUES (?, ?, 1, '', '', 'Text', '', '', '')",
+            {kCat, QStringLiteral("invoice %1").arg(i)});
+        // The rare word alone in some, beside the common one in fewer.
+        const char* body = i % 40 == 0   ? "{\\rtf1 invoice Zq7 paid}"
+                           : i % 25 == 0 ? "{\\rtf1 Zq7 and an invoice}"
+                                         : "{\\rtf1 invoice paid}";
+        AddPayload(store.LastInsertRowId(TConnection::Statement), body);
+    }
+    store.Execute("COMMIT");
+    BuildAll();
+
+    const QString match = searchindex::NarrowMatch(store, "invoice Zq7");
+    EXPECT_FALSE(match.contains("\"inv\"")) << match.toStdString();
+    EXPECT_TRUE(match.contains("\"zq7\"", Qt::CaseInsensitive)) << match.toStdString();
+    bool used = false;
+    const std::vector<qint64> found = Filter("invoice Zq7", std::nullopt, &used);
+    EXPECT_TRUE(used);
+    EXPECT_EQ(found.size(), 15u);
+    EXPECT_EQ(found, FilterReference("invoice Zq7", std::nullopt));
+    EXPECT_EQ(Search("invoice Zq7", TCategoryScope::All, true, &used),
+              Search("invoice Zq7", TCategoryScope::All, false));
+    EXPECT_TRUE(used);
+
+    // A trigram no clip holds is the whole query: nothing to intersect.
+    EXPECT_FALSE(searchindex::NarrowMatch(store, "invoice Qx9").contains(" AND "));
+    EXPECT_TRUE(Filter("invoice Qx9", std::nullopt, &used).empty());
+    // Texts of one trigram need no looking up.
+    EXPECT_EQ(searchindex::NarrowMatch(store, "inv"), QString("\"inv\""));
+}
+
 // An existing store gets its index built on the indexer's thread, with progress up to the
 // whole; later changes are taken in without being asked for.
 TEST_F(MixedStoreSearchTest, IndexerBuildsInTheBackgroundAndKeepsUp) {
