@@ -4,12 +4,15 @@
 //   hw_generate_store /tmp/big.db3 100000
 //   bench_filter /tmp/big.db3          (builds the index in that file; a scratch copy)
 //   bench_filter /tmp/big.db3 --text 'Zürich 4711'   (only the warm keystrokes of that text)
+//   bench_filter /tmp/copy.db3 --during-build 60    (a store without index: what the window
+//                                                    feels while the indexer builds it)
 #include <fcntl.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -118,6 +121,89 @@ void WarmKeystrokes(TClipStore& store, const QStringList& typing) {
     }
 }
 
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(double(v.size()) * p))];
+}
+
+// The indexer's first build on its own thread while this thread does what the window does:
+// its event loop is timed by a 10 ms timer, and a 1 KB text clip is captured every 250 ms.
+int DuringBuild(const QString& path, int seconds) {
+    TClipStore store;
+    store.Open(path);
+    if (searchindex::State(store).present) {
+        std::fprintf(stderr, "the store already has a search index: give a copy without one\n");
+        return 2;
+    }
+    searchindex::Attach(store);
+    searchindex::TIndexer indexer(path);
+    store.SetWriteListener([&indexer] { indexer.Wake(); });
+    QObject receiver;
+    qint64 done = 0;
+    qint64 total = 0;
+    QObject::connect(
+        &indexer, &searchindex::TIndexer::progress, &receiver,
+        [&](qint64 d, qint64 t) {
+            done = d;
+            total = t;
+        },
+        Qt::QueuedConnection);
+
+    TEditCache edit;
+    TImageCache images;
+    bench::SetUpEditor(edit);
+    TClips clips(store, edit, images);
+    QRandomGenerator rng(5);
+    std::vector<double> gaps;
+    std::vector<double> captures;
+    int failed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        gaps.push_back(double(now - last) / 1e6);
+        last = now;
+    });
+    QTimer capture;
+    capture.setInterval(250);
+    QObject::connect(&capture, &QTimer::timeout, [&] {
+        edit.SetPlainText(bench::KilobyteText(rng));
+        QElapsedTimer t;
+        t.start();
+        try {
+            clips.AddClip(QStringLiteral("during build"), QStringLiteral("1024"), false, {}, 2, {},
+                          cliptype::kText, QStringLiteral("Editor"));
+            captures.push_back(Ms(t));
+        } catch (const EStoreError& e) {
+            ++failed;
+            std::fprintf(stderr, "capture failed after %.1f ms: %s (%d)\n", Ms(t),
+                         qPrintable(e.Message()), e.Code());
+        }
+    });
+    indexer.Start();
+    tick.start();
+    capture.start();
+    last = clock.nsecsElapsed();
+    QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    indexer.Stop();
+    store.SetWriteListener({});
+    std::printf(
+        "during the build (%d s, %lld of %lld clips taken in): event loop, 10 ms timer gaps "
+        "median %.1f ms, 99th percentile %.1f ms, longest %.1f ms; capture of a 1 KB text clip "
+        "median %.1f ms, longest %.1f ms (%zu captures, %d failed)\n",
+        seconds, static_cast<long long>(done), static_cast<long long>(total), Median(gaps),
+        Percentile(gaps, 0.99), Percentile(gaps, 1.0), Median(captures), Percentile(captures, 1.0),
+        captures.size(), failed);
+    return 0;
+}
+
 void Capture(bool indexed, int count) {
     bench::TTempStore temp;
     if (indexed) {
@@ -159,7 +245,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_filter STORE [--text TEXT]\n");
+        std::fprintf(stderr, "usage: bench_filter STORE [--text TEXT | --during-build SECONDS]\n");
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
@@ -172,6 +258,9 @@ int main(int argc, char** argv) {
         typing = {QString::fromLocal8Bit(argv[3])};
     }
 
+    if (argc >= 4 && qstrcmp(argv[2], "--during-build") == 0) {
+        return DuringBuild(path, std::max(1, atoi(argv[3])));
+    }
     TClipStore store;
     if (warmOnly) {
         store.Open(path);
