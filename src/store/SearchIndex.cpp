@@ -1,5 +1,6 @@
 #include "store/SearchIndex.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -94,19 +95,72 @@ qint64 StateValue(TClipStore& store, const char* name) {
     return c.Step() ? c.ColumnInt64(0) : 0;
 }
 
-// Takes the clips the cursor (kClipWords) yields into the index; the ids it saw.
-std::vector<qint64> TakeIn(TClipStore& store, TQueryCursor& c) {
+// Takes the clips the cursor (kClipWords) yields into the index, until `deadline` passes;
+// the ids it saw, and whether the cursor ran out.
+struct TTakenIn {
     std::vector<qint64> seen;
-    QString plain;
-    while (c.Step()) {
+    bool exhausted = true;
+};
+
+TTakenIn TakeIn(TClipStore& store, TQueryCursor& c, const QDeadlineTimer& deadline) {
+    TTakenIn out;
+    while (true) {
+        if (!out.seen.empty() && deadline.hasExpired()) {
+            out.exhausted = false;
+            break;
+        }
+        if (!c.Step()) {
+            break;
+        }
         const qint64 id = c.ColumnInt64(0);
-        seen.push_back(id);
+        out.seen.push_back(id);
         const QString words = WordsOf(c.ColumnBlobView(6), c.ColumnInt(5) != 0, c.ColumnText(1),
                                       c.ColumnText(2), c.ColumnText(3), c.ColumnText(4));
         store.Execute(QStringLiteral("INSERT INTO SearchWords (rowid, Words) VALUES (?, ?)"),
                       {id, words});
     }
-    return seen;
+    return out;
+}
+
+// The index merges its pieces in small steps of its own, each a short transaction: left to
+// itself it merges while a batch commits, which now and then held the database for longer than
+// the program's writes wait.
+constexpr int kMergePages = 64;
+
+void TakeOverMerging(TClipStore& store) {
+    TQueryCursor c =
+        store.Query(QStringLiteral("SELECT v FROM SearchWords_config WHERE k = 'automerge'"));
+    if (c.Step() && c.ColumnInt64(0) == 0) {
+        return;
+    }
+    c.Finish();
+    store.Execute(
+        QStringLiteral("INSERT INTO SearchWords (SearchWords, rank) VALUES ('automerge', 0)"));
+}
+
+// One step of merging; true while more work is left.
+bool MergeStep(TClipStore& store) {
+    store.Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        const auto changes = [&store] {
+            TQueryCursor c = store.Query(QStringLiteral("SELECT total_changes()"));
+            return c.Step() ? c.ColumnInt64(0) : 0;
+        };
+        const qint64 before = changes();
+        store.Execute(QStringLiteral("INSERT INTO SearchWords (SearchWords, rank) VALUES "
+                                     "('merge', ?)"),
+                      {qint64(kMergePages)});
+        const qint64 after = changes();
+        store.Execute(QStringLiteral("COMMIT"));
+        // Fewer than two changes: nothing was left to merge.
+        return after - before >= 2;
+    } catch (...) {
+        try {
+            store.Execute(QStringLiteral("ROLLBACK"));
+        } catch (const EStoreError&) {
+        }
+        throw;
+    }
 }
 
 }  // namespace
@@ -282,7 +336,8 @@ QString NarrowMatch(TClipStore& store, const QString& needle) {
     return kept.join(QLatin1String(" AND "));
 }
 
-int IndexBatch(TClipStore& store, int maxClips) {
+int IndexBatch(TClipStore& store, int maxClips, int maxMs) {
+    const QDeadlineTimer deadline(maxMs);
     store.Execute(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         int taken = 0;
@@ -297,9 +352,11 @@ int IndexBatch(TClipStore& store, int maxClips) {
                 kClipWords + QStringLiteral("WHERE c.ROWID > ? AND c.ROWID <= ? ORDER BY c.ROWID "
                                             "LIMIT ?"),
                 params);
-            const std::vector<qint64> seen = TakeIn(store, c);
+            const TTakenIn took = TakeIn(store, c, deadline);
+            const std::vector<qint64>& seen = took.seen;
             c.Finish();
-            const qint64 upTo = seen.size() < size_t(maxClips) ? buildEnd : seen.back();
+            const bool rest = !took.exhausted || seen.size() == size_t(maxClips);
+            const qint64 upTo = rest ? seen.back() : buildEnd;
             store.Execute(QStringLiteral("UPDATE SearchState SET Value = ? WHERE Name = "
                                          "'BuiltUpTo'"),
                           {upTo});
@@ -327,9 +384,13 @@ int IndexBatch(TClipStore& store, int maxClips) {
                                                  QStringLiteral(")"),
                                              params);
                 // A deleted clip leaves its old trigrams behind: its candidacy ends where the
-                // confirmation finds no clip.
-                TakeIn(store, c);
+                // confirmation finds no clip. Clips not reached keep their notes; deleted
+                // ones, which the cursor never yields, lose theirs only with the whole batch.
+                const TTakenIn took = TakeIn(store, c, deadline);
                 c.Finish();
+                if (!took.exhausted) {
+                    ids = took.seen;
+                }
                 TParams idParams(ids.begin(), ids.end());
                 store.Execute(QStringLiteral("DELETE FROM SearchPending WHERE ClipID IN (") +
                                   TClipStore::ParameterMarks(qsizetype(ids.size())) +
@@ -467,9 +528,17 @@ void TIndexer::Run() {
     } catch (const EStoreError&) {
         return;  // searches scan instead
     }
+    try {
+        TakeOverMerging(store);
+    } catch (const EStoreError&) {
+        // Merged as the index does it by itself.
+    }
     bool announcedBuilt = false;
-    // Small batches: the program's own writes wait for each one to commit.
+    // Short batches with a pause after each: the program's own writes wait for a batch to
+    // commit, and give up after some 80 ms of retrying (see TClipStore).
     constexpr int kBatch = 200;
+    constexpr int kBatchMs = 40;
+    constexpr auto kPause = 20ms;
     while (!Stopping()) {
         bool idle = true;
         try {
@@ -478,7 +547,7 @@ void TIndexer::Run() {
                 return;
             }
             if (!s.Built()) {
-                IndexBatch(store, kBatch);
+                IndexBatch(store, kBatch, kBatchMs);
                 const TState now = State(store);
                 emit progress(std::min(now.builtUpTo, now.buildEnd), now.buildEnd);
                 idle = false;
@@ -488,15 +557,21 @@ void TIndexer::Run() {
                     emit built();
                 }
                 if (s.pending > 0) {
-                    IndexBatch(store, kBatch);
+                    IndexBatch(store, kBatch, kBatchMs);
                     idle = false;
                 }
             }
+            if (MergeStep(store)) {
+                idle = false;
+            }
         } catch (const EStoreError&) {
-            // Busy with the program's own write, or the disk is full: try again shortly.
-            std::this_thread::sleep_for(50ms);
+            // Busy with another write, or the disk is full: try again shortly, whoever wrote.
+            std::this_thread::sleep_for(500ms);
+            idle = false;
         }
-        if (idle) {
+        if (!idle) {
+            std::this_thread::sleep_for(kPause);
+        } else {
             std::unique_lock lock(mutex_);
             woken_.wait(lock, [this] { return wake_ || stop_; });
             wake_ = false;

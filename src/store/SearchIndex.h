@@ -56,8 +56,10 @@ QString MatchExpression(const QString& needle);
 QString NarrowMatch(TClipStore& store, const QString& needle);
 
 // One batch of work on `store`, opened for writing: the next clips of the first build, else the
-// clips noted as changed. Stops after `maxClips` clips. Returns the number of clips taken in.
-int IndexBatch(TClipStore& store, int maxClips);
+// clips noted as changed. Stops after `maxClips` clips, or once `maxMs` milliseconds have
+// passed, so that other writers are not kept waiting long. Returns the number of clips taken
+// in.
+int IndexBatch(TClipStore& store, int maxClips, int maxMs = 1000 * 60 * 60);
 
 // The clip ids the index names for `match` (from MatchExpression), merged with the clips
 // noted as changed, each id once, in the order asked for.

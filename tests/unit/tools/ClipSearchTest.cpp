@@ -678,6 +678,35 @@ TEST_F(IndexedSearchTest, ManyCandidatesAcrossReads) {
     EXPECT_EQ(filtered, FilterReference("bulk", std::nullopt));
 }
 
+// The indexer's batches end early when their time is up, so that the program's writes do not
+// wait long: a batch given no time at all takes in one clip, and nothing is lost at the cuts.
+TEST_F(IndexedSearchTest, BatchesCutShortByTheClockLoseNothing) {
+    TQueryCursor count = store.Query("SELECT COUNT(*) FROM CLIPDATA");
+    ASSERT_TRUE(count.Step());
+    const qint64 clipCount = count.ColumnInt64(0);
+    count.Finish();
+    qint64 batches = 0;
+    while (searchindex::IndexBatch(store, 200, 0) > 0) {
+        ++batches;
+    }
+    EXPECT_GE(batches, clipCount);
+    ASSERT_TRUE(searchindex::Usable(store));
+    ExpectAgreement("built a clip at a time", true);
+
+    store.Execute("DELETE FROM CLIPDATA WHERE Name = 'plain 3'");
+    store.Execute("UPDATE CLIPDATA SET Notes = 'a zebra crossing' WHERE Name = 'plain 2'");
+    store.Execute("UPDATE CLIPDATA SET Name = 'zebra' WHERE Name = 'escapes 1'");
+    store.Execute("UPDATE CLIPDATA SET URL = 'https://zebra.example/' WHERE Name = 'plain 5'");
+    ASSERT_GE(searchindex::State(store).pending, 4);
+    while (searchindex::IndexBatch(store, 200, 0) > 0) {
+    }
+    EXPECT_EQ(searchindex::State(store).pending, 0);
+    bool used = false;
+    EXPECT_EQ(Filter("zebra", std::nullopt, &used).size(), 3u);
+    EXPECT_TRUE(used);
+    ExpectAgreement("caught up a clip at a time", true);
+}
+
 // A text whose words are in nearly every clip: the query leaves out the trigrams that narrow
 // little (intersecting them is what made such searches slow) and still names every clip that
 // holds the text.
