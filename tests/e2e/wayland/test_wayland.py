@@ -84,13 +84,11 @@ class WaylandTest(HomeTest):
     def start_program(self):
         log = os.path.join(self.h.root, f"hoardwell-{len(self.h.logs)}.log")
         with open(log, "wb") as out:
-            # Drawn offscreen: with Qt's Wayland plugin the first program of a session
-            # sometimes stopped handling events under headless sway (see the report).
-            p = subprocess.Popen(self.argv(BINARY), env={**self.h.env,
-                                                         "QT_QPA_PLATFORM": "offscreen",
-                                                         "HOARDWELL_DEBUG_CLIPBOARD": "1"},
-                                 stdout=out,
-                                 stderr=subprocess.STDOUT)
+            # Drawn through Qt's Wayland plugin, as users run it: its own windows are toplevels
+            # of the session too.
+            p = subprocess.Popen(self.argv(BINARY),
+                                 env={**self.h.env, "HOARDWELL_DEBUG_CLIPBOARD": "1"},
+                                 stdout=out, stderr=subprocess.STDOUT)
         self.h.procs.append(p)
         self.h.logs.append(log)
         return p
@@ -116,6 +114,11 @@ class WaylandTest(HomeTest):
             titles = [l.strip() for l in tree.splitlines() if '"name"' in l or "focused\": true" in l]
             self.fail(f"the program never stored a copy; windows: {titles}; store: {self.names()}")
         self.first_new = self.query("SELECT MAX(ROWID) FROM CLIPDATA")[0][0]
+
+    def changes_seen(self):
+        """Clipboard changes the program has handled (from its trace)."""
+        with open(self.h.logs[-1], "rb") as f:
+            return sum(1 for line in f if line.rstrip().endswith(b" ms: change"))
 
     def query(self, sql, params=()):
         # Read-only, so that no journal file of ours (root's, in CI) locks the program out.
@@ -204,6 +207,28 @@ class CaptureTest(WaylandTest):
         self.wl_copy(b"file:///tmp/a%20b.txt\r\nfile:///tmp/c\r\n", "text/uri-list")
         _, kind, window, *_ = self.wait_for("/tmp/a b.txt  /tmp/c  ")
         self.assertEqual((kind, window), ("Drop Files", SOURCE))
+
+    def test_the_window_in_front_is_told_apart_from_ours(self):
+        self.start()
+        # Another program's second window: its own title, not taken for one of ours.
+        self.open_entry("hw-wayland-second")
+        self.wl_copy(b"copied in the second window")
+        _, kind, window, *_ = self.wait_for("copied in the second window")
+        self.assertEqual((kind, window), ("Text", "hw-wayland-second"))
+        self.focus(SOURCE)
+        self.wl_copy(b"copied in the first window again")
+        self.assertEqual(self.wait_for("copied in the first window again")[2], SOURCE)
+        # A copy made while our own window is in front is ours, as on X11; the next one in
+        # another window is stored again.
+        self.assertTrue(self.focus("Hoardwell.*"), self.tree())
+        seen = self.changes_seen()
+        self.wl_copy(b"copied with our window in front")
+        self.assertTrue(wait_until(lambda: self.changes_seen() > seen, timeout=10),
+                        "the program never saw the copy")
+        self.focus(SOURCE)
+        self.wl_copy(b"copied after our window")
+        self.wait_for("copied after our window")
+        self.assertNotIn("copied with our window in front", self.names())
 
 
     def test_an_owner_that_never_answers_does_not_hold_the_program(self):
