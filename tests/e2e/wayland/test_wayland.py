@@ -5,6 +5,7 @@ typed and pasted text reaches a GTK entry exactly.
 usage: test_wayland.py HOARDWELL WL_OFFER WL_TYPE"""
 
 import glob
+import json
 import os
 import sqlite3
 import struct
@@ -271,6 +272,60 @@ class TypingTest(WaylandTest):
                 self.assertEqual(r.returncode, 0, r.stderr)
                 r = self.run_as(WL_TYPE, "type", "\n", QT_QPA_PLATFORM="offscreen")
                 self.assertEqual(self.entry_text(entry), text)
+
+
+class CommandLineTest(WaylandTest):
+    """What a compositor's key binding runs: the command line against the running program."""
+
+    def hw(self, *args):
+        r = self.run_as(BINARY, *args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout
+
+    def enter(self):
+        r = self.run_as(WL_TYPE, "type", "\n", QT_QPA_PLATFORM="offscreen")
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+    def test_paste_type_and_picker_deliver_into_the_window_in_front(self):
+        self.start()
+        for command, text in [("paste", "Pasted by command: Grüße, Ça coûte 5 € — ½ ~!@#"),
+                              ("type", "Typed by command: Köln ½ € ~`'\"<>|")]:
+            with self.subTest(command=command):
+                clip = json.loads(self.hw("add", text, "--json"))["id"]
+                entry = self.open_entry(f"hw-wayland-cli-{command}")
+                self.hw(command, str(clip))
+                self.enter()
+                self.assertEqual(TypingTest.entry_text(self, entry), text)
+
+        # The picker opens in front, takes the search typed into it, and Enter pastes the clip
+        # found into the window that was in front before it.
+        text = "Chosen in the picker: Straße ½ €"
+        self.hw("add", text)
+        entry = self.open_entry("hw-wayland-cli-picker")
+        self.hw("picker")
+        self.assertTrue(wait_until(lambda: not self.focused_is("hw-wayland-cli-picker"), 10),
+                        "the picker did not take the focus")
+        r = self.run_as(WL_TYPE, "type", "Straße", QT_QPA_PLATFORM="offscreen")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.enter()
+        self.assertTrue(wait_until(lambda: self.focused_is("hw-wayland-cli-picker"), 10),
+                        "the entry did not get the focus back")
+        self.enter()
+        self.assertEqual(TypingTest.entry_text(self, entry), text)
+
+    def focused_is(self, title):
+        tree = json.loads(self.tree())
+
+        def focused(node):
+            if node.get("focused"):
+                return node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = focused(child)
+                if found:
+                    return found
+            return None
+        node = focused(tree)
+        return bool(node) and node.get("name") == title
 
 
 def main():
