@@ -49,6 +49,13 @@ class WaylandTest(HomeTest):
             subprocess.run(["chown", "-R", USER + ":", self.h.root], check=True)
         self.extra = []  # clipboard owners and windows started here
         self.addCleanup(self._stop_extra)
+        # The seat keeps a keyboard throughout, as on a desktop: helpers that type come and go
+        # without each making the windows bind their keyboard anew.
+        keyboard = self.popen(WL_TYPE, "hold", stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              env={**self.h.env, "QT_QPA_PLATFORM": "offscreen"})
+        self.assertEqual(keyboard.stdout.readline().strip(), b"ready")
+        keyboard.stdout.close()
+        self.addCleanup(keyboard.stdin.close)
 
     def _stop_extra(self):
         for p in self.extra:
@@ -65,7 +72,7 @@ class WaylandTest(HomeTest):
         return [*as_user, *cmd]
 
     def popen(self, *cmd, **kw):
-        p = subprocess.Popen(self.argv(*cmd), env=self.h.env, **kw)
+        p = subprocess.Popen(self.argv(*cmd), **{"env": self.h.env, **kw})
         self.extra.append(p)
         return p
 
@@ -264,6 +271,11 @@ class TypingTest(WaylandTest):
     def test_typed_and_pasted_text_arrives_exactly(self):
         for mode, text in [("type", "Grüße aus Köln: 5 € — ½ café"),
                            ("type", "plain ASCII, symbols ~!@#$%^&*()_+{}|:\"<>?`'[]\\;,./"),
+                           # Outside the keys bound from the start: bound while typing,
+                           # more of them than there are spare keys.
+                           ("type", "CJK and more: 漢字かな 한국어 → ✓ Ωλ"),
+                           ("type", "日本語のテキストを入力します。中文输入测试，"
+                                    "한국어 입력 테스트 ДобрыйДень αβγδεζηθ"),
                            ("paste", "Pasted: Ça coûte 5 € — ½ ~!@#")]:
             with self.subTest(mode=mode, text=text):
                 entry = self.open_entry(f"hw-wayland-{mode}")
