@@ -733,6 +733,10 @@ void WaylandClipboard::Write(const ClipboardWrite& content) {
     }
     written_ = OfferOfWrite(content);
     reader_.Write(MimeTypesOfWrite(content));
+    // Read back at once (typing a clip): the change it makes comes through the reader later.
+    if (delivering_ == 0) {
+        current_ = written_;
+    }
 }
 
 }  // namespace platform

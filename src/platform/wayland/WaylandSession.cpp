@@ -5,10 +5,14 @@
 #include <unistd.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +78,39 @@ void OnClosed(void* data, zwlr_foreign_toplevel_handle_v1*) {
 
 const zwlr_foreign_toplevel_handle_v1_listener kHandleListener = {
     &OnTitle, &OnAppId, &OnOutput, &OnOutput, &OnState, &OnDone, &OnClosed, &OnParent};
+
+// One of our own windows when the program draws through Qt's Wayland plugin: Qt names its
+// toplevels after the executable and adds the display name to their titles. Which of ours is
+// told by the title, else by Qt's focus.
+WinId QtWindowOf(const TToplevel& t) {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return 0;
+    }
+    static const QString ourAppId = [] {
+        QString id = QGuiApplication::desktopFileName();
+        if (id.endsWith(QLatin1String(".desktop"))) {
+            id.chop(8);
+        }
+        return id.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).baseName() : id;
+    }();
+    if (t.appId != ourAppId) {
+        return 0;
+    }
+    QWindow* any = nullptr;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (!w->isVisible() || !w->handle()) {
+            continue;
+        }
+        const QString title = w->title();
+        if (!title.isEmpty() &&
+            (t.title == title || t.title.startsWith(title + QStringLiteral(" \u2014 ")))) {
+            return w->winId();
+        }
+        any = any ? any : w;
+    }
+    QWindow* focus = QGuiApplication::focusWindow();
+    return focus ? focus->winId() : any ? any->winId() : 0;
+}
 
 quint32 NowMs() {
     static QElapsedTimer clock = [] {
@@ -261,36 +298,59 @@ std::vector<WinId> WaylandSession::Toplevels() const {
 
 // ---- windows --------------------------------------------------------------------------
 
+const WaylandSession::TToplevel* WaylandWindows::Resolve(WinId w) const {
+    if (w == 0) {
+        return nullptr;
+    }
+    if (w >= WaylandSession::kFirstToplevelId) {
+        return s_.Find(w);
+    }
+    for (const WinId id : s_.Toplevels()) {
+        const WaylandSession::TToplevel* t = s_.Find(id);
+        if (t && QtWindowOf(*t) == w) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+WinId WaylandWindows::Public(WinId toplevel) const {
+    const WaylandSession::TToplevel* t = s_.Find(toplevel);
+    const WinId ours = t ? QtWindowOf(*t) : 0;
+    return ours ? ours : toplevel;
+}
+
 WinId WaylandWindows::Foreground() {
     s_.Dispatch();
-    return s_.Active();
+    return Public(s_.Active());
 }
 
 bool WaylandWindows::SetForeground(WinId w) {
-    const WaylandSession::TToplevel* t = s_.Find(w);
+    const WaylandSession::TToplevel* t = Resolve(w);
     if (!t || !s_.Seat()) {
         return false;
     }
+    const WinId id = t->id;
     zwlr_foreign_toplevel_handle_v1_activate(t->handle, s_.Seat());
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 500) {
         s_.Roundtrip();
-        if (s_.Active() == w) {
+        if (s_.Active() == id) {
             return true;
         }
         QThread::msleep(10);
     }
-    return s_.Active() == w;
+    return s_.Active() == id;
 }
 
 bool WaylandWindows::IsMinimised(WinId w) {
-    const WaylandSession::TToplevel* t = s_.Find(w);
+    const WaylandSession::TToplevel* t = Resolve(w);
     return t && t->minimised;
 }
 
 void WaylandWindows::Restore(WinId w) {
-    if (const WaylandSession::TToplevel* t = s_.Find(w)) {
+    if (const WaylandSession::TToplevel* t = Resolve(w)) {
         zwlr_foreign_toplevel_handle_v1_unset_minimized(t->handle);
         s_.Flush();
     }
@@ -301,22 +361,26 @@ std::optional<QPoint> WaylandWindows::CaretPosition() {
 }
 
 QString WaylandWindows::Text(WinId w) {
-    const WaylandSession::TToplevel* t = s_.Find(w);
+    const WaylandSession::TToplevel* t = Resolve(w);
     return t ? t->title : QString();
 }
 
 QString WaylandWindows::ClassName(WinId w) {
-    const WaylandSession::TToplevel* t = s_.Find(w);
+    const WaylandSession::TToplevel* t = Resolve(w);
     return t ? t->appId : QString();
 }
 
 bool WaylandWindows::IsVisible(WinId w) {
-    return s_.Find(w) != nullptr;
+    return Resolve(w) != nullptr;
 }
 
 std::vector<WinId> WaylandWindows::TopLevelWindows() {
     s_.Dispatch();
-    return s_.Toplevels();
+    std::vector<WinId> ids = s_.Toplevels();
+    for (WinId& id : ids) {
+        id = Public(id);
+    }
+    return ids;
 }
 
 bool WaylandWindows::WatchForeground(std::function<void(bool watching)> changed) {

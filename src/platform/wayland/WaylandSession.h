@@ -62,6 +62,10 @@ class WaylandSession {
     void Roundtrip();
     void Flush();
 
+    // Ids of other programs' windows start here, far above the small numbers Qt's Wayland and
+    // offscreen plugins give our own windows, so that neither is ever taken for the other.
+    static constexpr WinId kFirstToplevelId = WinId(1) << 48;
+
     const TToplevel* Find(WinId id) const;
     WinId Active() const { return active_; }
     std::vector<WinId> Toplevels() const;
@@ -84,14 +88,14 @@ class WaylandSession {
     zwlr_foreign_toplevel_manager_v1* toplevels_ = nullptr;
     zwp_virtual_keyboard_manager_v1* keyboards_ = nullptr;
     std::map<WinId, std::unique_ptr<TToplevel>> windows_;
-    WinId nextId_ = 1;
+    WinId nextId_ = kFirstToplevelId;
     WinId active_ = 0;
     bool reported_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-// Window ids are numbers we give each toplevel the compositor reports; our own Qt windows are
-// among them but are not known as ours.
+// Window ids are numbers we give each toplevel the compositor reports, except that our own
+// windows (drawn through Qt's Wayland plugin) go by the id Qt gives them, as on X11.
 class WaylandWindows : public IWindows {
   public:
     explicit WaylandWindows(WaylandSession& session) : s_(session) {}
@@ -124,6 +128,11 @@ class WaylandWindows : public IWindows {
     void StopWatchingForeground() override;
 
   private:
+    // The toplevel behind `w`, which is ours when `w` is the id of one of our Qt windows.
+    const WaylandSession::TToplevel* Resolve(WinId w) const;
+    // The id the program knows the toplevel by.
+    WinId Public(WinId toplevel) const;
+
     WaylandSession& s_;
     std::function<void(bool)> changed_;
     QObject context_;

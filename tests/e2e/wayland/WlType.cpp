@@ -1,7 +1,9 @@
 // Pastes or types through the Wayland side of the platform, as the paste and typing paths of
 // the program do, into whatever window is in front.
 //
-// usage: hw_wl_type type TEXT | paste TEXT | title
+// usage: hw_wl_type type TEXT | paste TEXT | title | hold
+// hold keeps a keyboard on the seat until standard input ends, as a desktop's own keyboard
+// does: a seat without one makes every program bind its keyboard anew when one comes.
 #include <QGuiApplication>
 #include <QThread>
 #include <cstdio>
@@ -32,6 +34,13 @@ int main(int argc, char** argv) {
         keys.SendKeyString(keystroke::kPaste);
         // The receiver reads the copy from us after the keys: stay to serve it.
         QThread::msleep(1500);
+    } else if (mode == QLatin1String("hold")) {
+        desktop->Keyboard().InjectKey(0x10, true);  // the keyboard makes itself known
+        desktop->Keyboard().InjectKey(0x10, false);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
     } else if (mode == QLatin1String("title")) {
         const platform::WinId front = desktop->Windows().Foreground();
         std::printf("%s\n", desktop->Windows().Text(front).toUtf8().constData());

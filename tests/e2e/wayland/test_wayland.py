@@ -5,6 +5,7 @@ typed and pasted text reaches a GTK entry exactly.
 usage: test_wayland.py HOARDWELL WL_OFFER WL_TYPE"""
 
 import glob
+import json
 import os
 import sqlite3
 import struct
@@ -48,6 +49,13 @@ class WaylandTest(HomeTest):
             subprocess.run(["chown", "-R", USER + ":", self.h.root], check=True)
         self.extra = []  # clipboard owners and windows started here
         self.addCleanup(self._stop_extra)
+        # The seat keeps a keyboard throughout, as on a desktop: helpers that type come and go
+        # without each making the windows bind their keyboard anew.
+        keyboard = self.popen(WL_TYPE, "hold", stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              env={**self.h.env, "QT_QPA_PLATFORM": "offscreen"})
+        self.assertEqual(keyboard.stdout.readline().strip(), b"ready")
+        keyboard.stdout.close()
+        self.addCleanup(keyboard.stdin.close)
 
     def _stop_extra(self):
         for p in self.extra:
@@ -64,7 +72,7 @@ class WaylandTest(HomeTest):
         return [*as_user, *cmd]
 
     def popen(self, *cmd, **kw):
-        p = subprocess.Popen(self.argv(*cmd), env=self.h.env, **kw)
+        p = subprocess.Popen(self.argv(*cmd), **{"env": self.h.env, **kw})
         self.extra.append(p)
         return p
 
@@ -84,13 +92,11 @@ class WaylandTest(HomeTest):
     def start_program(self):
         log = os.path.join(self.h.root, f"hoardwell-{len(self.h.logs)}.log")
         with open(log, "wb") as out:
-            # Drawn offscreen: with Qt's Wayland plugin the first program of a session
-            # sometimes stopped handling events under headless sway (see the report).
-            p = subprocess.Popen(self.argv(BINARY), env={**self.h.env,
-                                                         "QT_QPA_PLATFORM": "offscreen",
-                                                         "HOARDWELL_DEBUG_CLIPBOARD": "1"},
-                                 stdout=out,
-                                 stderr=subprocess.STDOUT)
+            # Drawn through Qt's Wayland plugin, as users run it: its own windows are toplevels
+            # of the session too.
+            p = subprocess.Popen(self.argv(BINARY),
+                                 env={**self.h.env, "HOARDWELL_DEBUG_CLIPBOARD": "1"},
+                                 stdout=out, stderr=subprocess.STDOUT)
         self.h.procs.append(p)
         self.h.logs.append(log)
         return p
@@ -116,6 +122,11 @@ class WaylandTest(HomeTest):
             titles = [l.strip() for l in tree.splitlines() if '"name"' in l or "focused\": true" in l]
             self.fail(f"the program never stored a copy; windows: {titles}; store: {self.names()}")
         self.first_new = self.query("SELECT MAX(ROWID) FROM CLIPDATA")[0][0]
+
+    def changes_seen(self):
+        """Clipboard changes the program has handled (from its trace)."""
+        with open(self.h.logs[-1], "rb") as f:
+            return sum(1 for line in f if line.rstrip().endswith(b" ms: change"))
 
     def query(self, sql, params=()):
         # Read-only, so that no journal file of ours (root's, in CI) locks the program out.
@@ -205,6 +216,28 @@ class CaptureTest(WaylandTest):
         _, kind, window, *_ = self.wait_for("/tmp/a b.txt  /tmp/c  ")
         self.assertEqual((kind, window), ("Drop Files", SOURCE))
 
+    def test_the_window_in_front_is_told_apart_from_ours(self):
+        self.start()
+        # Another program's second window: its own title, not taken for one of ours.
+        self.open_entry("hw-wayland-second")
+        self.wl_copy(b"copied in the second window")
+        _, kind, window, *_ = self.wait_for("copied in the second window")
+        self.assertEqual((kind, window), ("Text", "hw-wayland-second"))
+        self.focus(SOURCE)
+        self.wl_copy(b"copied in the first window again")
+        self.assertEqual(self.wait_for("copied in the first window again")[2], SOURCE)
+        # A copy made while our own window is in front is ours, as on X11; the next one in
+        # another window is stored again.
+        self.assertTrue(self.focus("Hoardwell.*"), self.tree())
+        seen = self.changes_seen()
+        self.wl_copy(b"copied with our window in front")
+        self.assertTrue(wait_until(lambda: self.changes_seen() > seen, timeout=10),
+                        "the program never saw the copy")
+        self.focus(SOURCE)
+        self.wl_copy(b"copied after our window")
+        self.wait_for("copied after our window")
+        self.assertNotIn("copied with our window in front", self.names())
+
 
     def test_an_owner_that_never_answers_does_not_hold_the_program(self):
         self.start()
@@ -238,6 +271,11 @@ class TypingTest(WaylandTest):
     def test_typed_and_pasted_text_arrives_exactly(self):
         for mode, text in [("type", "Grüße aus Köln: 5 € — ½ café"),
                            ("type", "plain ASCII, symbols ~!@#$%^&*()_+{}|:\"<>?`'[]\\;,./"),
+                           # Outside the keys bound from the start: bound while typing,
+                           # more of them than there are spare keys.
+                           ("type", "CJK and more: 漢字かな 한국어 → ✓ Ωλ"),
+                           ("type", "日本語のテキストを入力します。中文输入测试，"
+                                    "한국어 입력 테스트 ДобрыйДень αβγδεζηθ"),
                            ("paste", "Pasted: Ça coûte 5 € — ½ ~!@#")]:
             with self.subTest(mode=mode, text=text):
                 entry = self.open_entry(f"hw-wayland-{mode}")
@@ -246,6 +284,60 @@ class TypingTest(WaylandTest):
                 self.assertEqual(r.returncode, 0, r.stderr)
                 r = self.run_as(WL_TYPE, "type", "\n", QT_QPA_PLATFORM="offscreen")
                 self.assertEqual(self.entry_text(entry), text)
+
+
+class CommandLineTest(WaylandTest):
+    """What a compositor's key binding runs: the command line against the running program."""
+
+    def hw(self, *args):
+        r = self.run_as(BINARY, *args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout
+
+    def enter(self):
+        r = self.run_as(WL_TYPE, "type", "\n", QT_QPA_PLATFORM="offscreen")
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+    def test_paste_type_and_picker_deliver_into_the_window_in_front(self):
+        self.start()
+        for command, text in [("paste", "Pasted by command: Grüße, Ça coûte 5 € — ½ ~!@#"),
+                              ("type", "Typed by command: Köln ½ € ~`'\"<>|")]:
+            with self.subTest(command=command):
+                clip = json.loads(self.hw("add", text, "--json"))["id"]
+                entry = self.open_entry(f"hw-wayland-cli-{command}")
+                self.hw(command, str(clip))
+                self.enter()
+                self.assertEqual(TypingTest.entry_text(self, entry), text)
+
+        # The picker opens in front, takes the search typed into it, and Enter pastes the clip
+        # found into the window that was in front before it.
+        text = "Chosen in the picker: Straße ½ €"
+        self.hw("add", text)
+        entry = self.open_entry("hw-wayland-cli-picker")
+        self.hw("picker")
+        self.assertTrue(wait_until(lambda: not self.focused_is("hw-wayland-cli-picker"), 10),
+                        "the picker did not take the focus")
+        r = self.run_as(WL_TYPE, "type", "Straße", QT_QPA_PLATFORM="offscreen")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.enter()
+        self.assertTrue(wait_until(lambda: self.focused_is("hw-wayland-cli-picker"), 10),
+                        "the entry did not get the focus back")
+        self.enter()
+        self.assertEqual(TypingTest.entry_text(self, entry), text)
+
+    def focused_is(self, title):
+        tree = json.loads(self.tree())
+
+        def focused(node):
+            if node.get("focused"):
+                return node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = focused(child)
+                if found:
+                    return found
+            return None
+        node = focused(tree)
+        return bool(node) and node.get("name") == title
 
 
 def main():
