@@ -548,10 +548,11 @@ void PortalHotkeys::OnActivated(const QDBusMessage& message) {
         return;
     }
     const auto atom = atomOf_.constFind(args[1].toString());
-    if (atom == atomOf_.cend() || !active_.contains(*atom)) {
+    if (atom == atomOf_.cend()) {
         return;
     }
-    // From the event loop, as the X11 side does: the handler may open windows and wait.
+    // From the event loop, as the X11 side does: the handler may open windows and wait. A key
+    // let go meanwhile (around a paste of our own) does nothing.
     const quint16 id = *atom;
     QTimer::singleShot(0, this, [this, id] {
         if (handler_ && active_.contains(id)) {
