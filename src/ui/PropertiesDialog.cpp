@@ -128,6 +128,7 @@ void TfrmProperties::BuildControls() {
     lblHotkeyWay_ = new QLabel(grpHot_);
     lblHotkeyWay_->setObjectName(QStringLiteral("lblHotkeyWay"));
     lblHotkeyWay_->setWordWrap(true);
+    lblHotkeyWay_->setTextFormat(Qt::PlainText);  // the desktop's words are shown as they are
     lblHotkeyWay_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblHotkeyWay_->hide();
     auto* keyRow = new QHBoxLayout;

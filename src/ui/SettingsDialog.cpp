@@ -162,6 +162,7 @@ QWidget* TfrmSettings::BuildGeneral() {
     // Where the program cannot register the key itself, how it works instead.
     lblHotkeyWay = Named(new QLabel(page), "lblHotkeyWay");
     lblHotkeyWay->setWordWrap(true);
+    lblHotkeyWay->setTextFormat(Qt::PlainText);  // the desktop's words are shown as they are
     lblHotkeyWay->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblHotkeyWay->hide();
     chkShowTrash = Named(new QCheckBox(QStringLiteral("Display Items in Trash Category"), page),

@@ -349,6 +349,20 @@ TEST_F(PortalTest, DialogsShowTheTriggerTheDesktopReports) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return portal->DesktopTrigger(QStringLiteral("1A")) == "Meta+1"; }, 5000));
     EXPECT_TRUE(PropertiesSay(clip).endsWith("The desktop's key: Meta+1"));
+
+    // The desktop's words are outside input: one line of bounded length, never markup.
+    Control(QStringLiteral("ChangeTrigger"),
+            {QStringLiteral("clip-1A"), QStringLiteral("<b>Meta</b>+2\n") + QString(300, 'x')});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return portal->DesktopTrigger(QStringLiteral("1A")).startsWith("<b>Meta</b>+2 x"); },
+        5000));
+    EXPECT_LE(portal->DesktopTrigger(QStringLiteral("1A")).size(), 120);
+    {
+        TfrmProperties dialog(store, clip, nullptr, portal.get());
+        dialog.show();
+        EXPECT_EQ(dialog.lblHotkeyWay()->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(dialog.lblHotkeyWay()->text().contains("<b>Meta</b>+2 xxx"));
+    }
     // A refused key is never delivered.
     EXPECT_FALSE(Control(QStringLiteral("Activate"), {QStringLiteral("paste-picker")}));
 }
