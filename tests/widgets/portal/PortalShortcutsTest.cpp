@@ -277,6 +277,13 @@ TEST_F(PortalTest, ProgramsHotkeysAreBoundWithTheirIdsAndDescriptions) {
     EXPECT_EQ(LastBind().size(), 6);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return portal->DesktopTrigger(QStringLiteral("3Z")) == "Ctrl+Shift+Z"; }, 5000));
+
+    // A new picker key chosen in the Options is asked for under the same id.
+    settings.PPickerHK = QStringLiteral("Ctrl+Alt+F9");
+    hotkeys->RegisterPickerHotkey();
+    ASSERT_TRUE(WaitForBinding(3));
+    EXPECT_EQ(LastBind().value("paste-picker").second, QStringLiteral("CTRL+ALT+F9"));
+    EXPECT_EQ(LastBind().size(), 6);
 }
 
 // Activated runs what the same key does on X11: the dispatch the main window acts on.
