@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -209,7 +210,7 @@ PortalHotkeys::PortalHotkeys(const QDBusConnection& bus, const QString& appId)
         return true;
     }();
     (void)registered;
-    QTimer::singleShot(0, this, [this] { Probe(); });
+    QTimer::singleShot(0, this, [this] { Start(); });
 }
 
 PortalHotkeys::~PortalHotkeys() {
@@ -220,7 +221,7 @@ PortalHotkeys::~PortalHotkeys() {
     CloseSession();
 }
 
-void PortalHotkeys::Probe() {
+void PortalHotkeys::Start() {
     if (!bus_.isConnected()) {
         state_ = State::Missing;
         Notify();
@@ -230,6 +231,41 @@ void PortalHotkeys::Probe() {
                  SLOT(OnActivated(QDBusMessage)));
     bus_.connect(kService, kPath, kShortcuts, QStringLiteral("ShortcutsChanged"), this,
                  SLOT(OnShortcutsChanged(QDBusMessage)));
+    auto* watcher =
+        new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(
+        watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString&, const QString&, const QString& owner) { PortalRestarted(owner); });
+    Probe();
+}
+
+void PortalHotkeys::PortalRestarted(const QString& owner) {
+    // Whatever the old portal held ended with it: its requests will not be answered.
+    const QStringList waiting = pending_.keys();
+    for (const QString& path : waiting) {
+        Answer(path, 2, {});
+    }
+    if (!session_.isEmpty()) {
+        bus_.disconnect(kService, session_, kSession, QStringLiteral("Closed"), this,
+                        SLOT(OnSessionClosed(QDBusMessage)));
+    }
+    session_.clear();
+    asked_.clear();
+    triggers_.clear();
+    if (owner.isEmpty()) {
+        Notify();
+        return;
+    }
+    if (state_ == State::Missing) {
+        state_ = State::Asking;  // a portal started after us
+        Probe();
+    } else {
+        ScheduleBind();
+    }
+    Notify();
+}
+
+void PortalHotkeys::Probe() {
     // Desktops that cannot tell which program is asking need its desktop file's name; it must
     // come before any portal call. Refused where the portal knows it already, or is too old.
     if (!appId_.isEmpty()) {

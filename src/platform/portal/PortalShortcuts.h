@@ -78,7 +78,10 @@ class PortalHotkeys : public QObject, public IHotkeys {
         TDone done;
         quint64 serial = 0;
     };
+    void Start();
     void Probe();
+    // The portal's name changed hands (`owner` is empty when nobody holds it now).
+    void PortalRestarted(const QString& owner);
     void ScheduleBind();
     void Bind();
     void BindInSession();

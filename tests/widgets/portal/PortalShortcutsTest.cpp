@@ -332,6 +332,36 @@ TEST_F(PortalTest, ActivatedRunsTheHotkeysAction) {
     EXPECT_EQ(hotkeys->Dispatch(pressed.first()).target, THotkeyTarget::Clip);
 }
 
+// A portal that starts after the program, or starts again, gets the keys without the program
+// registering anything anew.
+TEST_F(PortalTest, PortalStartedLaterOrAgainIsAskedAgain) {
+    const qint64 clip = AddClip(QStringLiteral("Address"), QStringLiteral("1A"), 1);
+    StartProgram();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return portal->CurrentState() == PortalHotkeys::State::Missing; }, 10000));
+    EXPECT_EQ(portal->Way(), HotkeyWay::None);
+
+    for (const char* round : {"started later", "started again"}) {
+        SCOPED_TRACE(round);
+        if (peer.state() != QProcess::NotRunning) {
+            peer.terminate();
+            ASSERT_TRUE(peer.waitForFinished(5000));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return portal->DesktopTrigger(QStringLiteral("1A")).isEmpty(); }, 5000));
+        }
+        StartPeer();
+        ASSERT_TRUE(WaitForBinding());
+        EXPECT_EQ(LastBind().size(), 4);  // the clip, Alt+Up, Alt+Down, the picker
+        EXPECT_EQ(portal->Way(), HotkeyWay::Desktop);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return portal->DesktopTrigger(QStringLiteral("1A")) == "Ctrl+Alt+A"; }, 5000));
+        pressed.clear();
+        ASSERT_TRUE(Control(QStringLiteral("Activate"), {QStringLiteral("clip-1A")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pressed.isEmpty(); }, 5000));
+        EXPECT_EQ(hotkeys->Dispatch(pressed.first()).clipRowId, QString::number(clip));
+    }
+}
+
 // The desktop changed one trigger and refused another: the dialogs show what it reports, and
 // follow a later change made in the desktop's own settings.
 TEST_F(PortalTest, DialogsShowTheTriggerTheDesktopReports) {
