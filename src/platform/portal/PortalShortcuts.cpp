@@ -293,18 +293,19 @@ void PortalHotkeys::Probe() {
 
 bool PortalHotkeys::Register(quint16 id, quint32 modifiers, quint32 virtualKey) {
     const auto name = names_.constFind(id);
-    if (state_ == State::Missing || name == names_.cend()) {
+    if (name == names_.cend()) {
         return false;
     }
     const TPortalShortcut shortcut = PortalShortcutFor(*name, modifiers, virtualKey);
     if (shortcut.trigger.isEmpty()) {
         return false;
     }
+    // Kept without a portal too: one that starts later binds it.
     wanted_[shortcut.id] = shortcut;
     atomOf_[shortcut.id] = id;
     active_.insert(id);
     ScheduleBind();
-    return true;
+    return state_ != State::Missing;
 }
 
 void PortalHotkeys::Unregister(quint16 id) {

@@ -340,6 +340,9 @@ TEST_F(PortalTest, PortalStartedLaterOrAgainIsAskedAgain) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return portal->CurrentState() == PortalHotkeys::State::Missing; }, 10000));
     EXPECT_EQ(portal->Way(), HotkeyWay::None);
+    // Keys registered while there is no portal are bound once one comes.
+    AddClip(QStringLiteral("Later"), QStringLiteral("5L"), 1);
+    hotkeys->RegisterClipHotkeys(store);
 
     for (const char* round : {"started later", "started again"}) {
         SCOPED_TRACE(round);
@@ -351,7 +354,8 @@ TEST_F(PortalTest, PortalStartedLaterOrAgainIsAskedAgain) {
         }
         StartPeer();
         ASSERT_TRUE(WaitForBinding());
-        EXPECT_EQ(LastBind().size(), 4);  // the clip, Alt+Up, Alt+Down, the picker
+        EXPECT_EQ(LastBind().size(), 5);  // two clips, Alt+Up, Alt+Down, the picker
+        EXPECT_TRUE(LastBind().contains("clip-5L"));
         EXPECT_EQ(portal->Way(), HotkeyWay::Desktop);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return portal->DesktopTrigger(QStringLiteral("1A")) == "Ctrl+Alt+A"; }, 5000));
