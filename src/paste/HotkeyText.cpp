@@ -209,4 +209,32 @@ std::optional<THotkeyKeys> ParseShortcutText(const QString& text) {
     return THotkeyKeys{modifiers, virtualKey};
 }
 
+QString ClipCommand(qint64 rowId, int action) {
+    const char* verb = action == 2 ? "type" : (action == 1 ? "paste" : "copy");
+    return QStringLiteral("hoardwell %1 %2").arg(QLatin1String(verb)).arg(rowId);
+}
+
+QString HotkeyWayText(const platform::IHotkeys& hotkeys, const QString& atomName,
+                      const QString& command) {
+    switch (hotkeys.Way()) {
+        case platform::HotkeyWay::Program:
+            return {};
+        case platform::HotkeyWay::None:
+            return QStringLiteral(
+                       "This desktop gives programs no hotkeys: bind the command \"%1\" in its "
+                       "keyboard settings.")
+                .arg(command);
+        case platform::HotkeyWay::Desktop:
+            break;
+    }
+    QString text = QStringLiteral(
+        "Hotkeys are bound through the desktop, which may ask you to confirm or change them.");
+    if (!atomName.isEmpty()) {
+        const QString trigger = hotkeys.DesktopTrigger(atomName);
+        text += trigger.isEmpty() ? QStringLiteral(" The desktop has set no key for this one yet.")
+                                  : QStringLiteral(" The desktop's key: %1").arg(trigger);
+    }
+    return text;
+}
+
 }  // namespace hotkeys

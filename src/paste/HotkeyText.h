@@ -52,4 +52,14 @@ std::optional<THotkeyKeys> ParseShortcutText(const QString& text);
 // A Qt::Key as a Windows virtual key (punctuation on its US-layout key); 0 when none.
 quint32 QtKeyToVirtualKey(int qtKey);
 
+// The command line that does what a clip's hotkey does with `action` (HotkeyAction): paste
+// for 1, type for 2, else copy. "hoardwell paste 42".
+QString ClipCommand(qint64 rowId, int action);
+
+// What a dialog says of how a hotkey works in this session; empty where the program registers
+// it itself. `atomName` is the atom the hotkey is registered under (empty: none chosen yet),
+// `command` the command line that does the same.
+QString HotkeyWayText(const platform::IHotkeys& hotkeys, const QString& atomName,
+                      const QString& command);
+
 }  // namespace hotkeys

@@ -123,6 +123,13 @@ class IClipboard {
 // Modifier bits as Windows numbers them.
 enum HotkeyModifier : quint32 { ModAlt = 1, ModControl = 2, ModShift = 4, ModWin = 8 };
 
+// How system-wide hotkeys reach the program in this session.
+enum class HotkeyWay {
+    Program,  // the program registers them itself (X11)
+    Desktop,  // the desktop's shortcut portal binds them and may change or refuse them
+    None,     // not at all: the desktop's own key bindings run the command line instead
+};
+
 class IHotkeys {
   public:
     virtual ~IHotkeys() = default;
@@ -133,6 +140,13 @@ class IHotkeys {
     // Local atoms: a reference-counted name table handing out 16-bit ids (0 on failure).
     virtual quint16 AddAtom(const QString& name) = 0;
     virtual void DeleteAtom(quint16 atom) = 0;
+    virtual HotkeyWay Way() const { return HotkeyWay::Program; }
+    // With the portal: the desktop's own words for the trigger of the hotkey registered under
+    // the atom `name` ("Ctrl+Alt+A"); empty while it names none (not yet, or refused).
+    virtual QString DesktopTrigger(const QString& name) const {
+        (void)name;
+        return {};
+    }
 };
 
 // ---- Keyboard -------------------------------------------------------------------------

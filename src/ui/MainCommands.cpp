@@ -70,8 +70,8 @@ void TfrmMain::mnuPropClick() {
     const qint64 id = lstDetails_->Model().Row(row).Id;
     // The dialog reads and rewrites the notes: typed comments must be in the store first.
     viewer_->CommitEdits();
-    const std::optional<TClipPropertiesSaved> saved =
-        TfrmProperties::Execute(store_, id, this, [this] { RegisterClipHotkeys(); });
+    const std::optional<TClipPropertiesSaved> saved = TfrmProperties::Execute(
+        store_, id, this, [this] { RegisterClipHotkeys(); }, &platform_.Hotkeys());
     if (!saved) {
         return;
     }

@@ -56,8 +56,9 @@ TClipTypeIcon ClipTypeIconFor(const QString& type, const QString& url) {
     return url.isEmpty() ? TClipTypeIcon::Text : TClipTypeIcon::TextWithAddress;
 }
 
-TfrmProperties::TfrmProperties(TClipStore& store, qint64 clipRowId, QWidget* owner)
-    : QDialog(owner), store_(store), clipRowId_(clipRowId) {
+TfrmProperties::TfrmProperties(TClipStore& store, qint64 clipRowId, QWidget* owner,
+                               const platform::IHotkeys* hotkeys)
+    : QDialog(owner), store_(store), clipRowId_(clipRowId), hotkeys_(hotkeys) {
     setObjectName(QStringLiteral("frmProperties"));
     setWindowTitle(QStringLiteral("Properties"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -124,6 +125,12 @@ void TfrmProperties::BuildControls() {
     chkSendkeys_ = new QCheckBox(
         QStringLiteral("Send text into active application using keyboard events."), grpHot_);
     chkSendkeys_->setObjectName(QStringLiteral("chkSendkeys"));
+    lblHotkeyWay_ = new QLabel(grpHot_);
+    lblHotkeyWay_->setObjectName(QStringLiteral("lblHotkeyWay"));
+    lblHotkeyWay_->setWordWrap(true);
+    lblHotkeyWay_->setTextFormat(Qt::PlainText);  // the desktop's words are shown as they are
+    lblHotkeyWay_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblHotkeyWay_->hide();
     auto* keyRow = new QHBoxLayout;
     keyRow->addWidget(chkHotKey_);
     keyRow->addWidget(cboSysKeys_);
@@ -134,6 +141,7 @@ void TfrmProperties::BuildControls() {
     hot->addLayout(keyRow);
     hot->addWidget(chkPaste_);
     hot->addWidget(chkSendkeys_);
+    hot->addWidget(lblHotkeyWay_);
 
     auto* detailsLayout = new QVBoxLayout(details);
     detailsLayout->addLayout(top);
@@ -168,14 +176,22 @@ void TfrmProperties::BuildControls() {
     connect(chkPaste_, &QCheckBox::toggled, this, &TfrmProperties::chkPasteClick);
     connect(chkSendkeys_, &QCheckBox::toggled, this, &TfrmProperties::chkSendkeysClick);
     connect(btnOK_, &QPushButton::clicked, this, &TfrmProperties::btnOKClick);
+    for (QCheckBox* box : {chkHotKey_, chkPaste_, chkSendkeys_}) {
+        connect(box, &QCheckBox::toggled, this, &TfrmProperties::ShowHotkeyWay);
+    }
+    for (QComboBox* box : {cboSysKeys_, cboHotKey_}) {
+        connect(box, &QComboBox::currentIndexChanged, this, &TfrmProperties::ShowHotkeyWay);
+    }
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-std::optional<TClipPropertiesSaved> TfrmProperties::Execute(
-    TClipStore& store, qint64 clipRowId, QWidget* owner, const std::function<void()>& afterClose) {
+std::optional<TClipPropertiesSaved> TfrmProperties::Execute(TClipStore& store, qint64 clipRowId,
+                                                            QWidget* owner,
+                                                            const std::function<void()>& afterClose,
+                                                            const platform::IHotkeys* hotkeys) {
     std::optional<TClipPropertiesSaved> saved;
     {
-        TfrmProperties dialog(store, clipRowId, owner);
+        TfrmProperties dialog(store, clipRowId, owner, hotkeys);
         hwui::ExecDialog(dialog);
         saved = dialog.Saved();
     }
@@ -206,6 +222,7 @@ void TfrmProperties::FormShow() {
     txtURL_->clear();
     memo_->clear();
     LoadClip();
+    ShowHotkeyWay();
     tc_->setFocus();
 }
 
@@ -334,6 +351,28 @@ void TfrmProperties::chkPasteClick(bool checked) {
 void TfrmProperties::chkSendkeysClick(bool checked) {
     if (checked) {
         chkPaste_->setChecked(false);
+    }
+}
+
+void TfrmProperties::ShowHotkeyWay() {
+    if (!hotkeys_) {
+        return;
+    }
+    // The desktop knows the key by the text the clip stores; a new choice is bound on Save.
+    const QString chars = HotkeyChars();
+    const int action =
+        chars.isEmpty() ? 1 : (chkSendkeys_->isChecked() ? 2 : (chkPaste_->isChecked() ? 1 : 0));
+    const QString text =
+        hotkeys::HotkeyWayText(*hotkeys_, chars, hotkeys::ClipCommand(clipRowId_, action));
+    lblHotkeyWay_->setText(text);
+    lblHotkeyWay_->setVisible(!text.isEmpty());
+    // The dialog has a fixed size: it grows to show the lines, never shrinks below its own.
+    if (!text.isEmpty()) {
+        const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                         : layout()->totalSizeHint().height();
+        if (wanted > height()) {
+            setFixedHeight(wanted);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/Platform.h"
 #include "ui/Icons.h"
 
 class QCheckBox;
@@ -41,15 +42,18 @@ class TfrmProperties : public QDialog {
     Q_OBJECT
 
   public:
-    // `owner` is the main window the dialog centres on.
-    TfrmProperties(TClipStore& store, qint64 clipRowId, QWidget* owner);
+    // `owner` is the main window the dialog centres on. `hotkeys` tells how hotkeys work in this
+    // session; without it the program registers them itself, as on X11.
+    TfrmProperties(TClipStore& store, qint64 clipRowId, QWidget* owner,
+                   const platform::IHotkeys* hotkeys = nullptr);
     ~TfrmProperties() override;
 
     // Runs the dialog modally for one clip. `afterClose` runs once the dialog is gone, whether
     // it saved or not (the clip hotkeys are registered afresh there). Answers what was saved.
     static std::optional<TClipPropertiesSaved> Execute(TClipStore& store, qint64 clipRowId,
                                                        QWidget* owner,
-                                                       const std::function<void()>& afterClose);
+                                                       const std::function<void()>& afterClose,
+                                                       const platform::IHotkeys* hotkeys = nullptr);
 
     // Set once Save stored the clip.
     const std::optional<TClipPropertiesSaved>& Saved() const { return saved_; }
@@ -70,6 +74,7 @@ class TfrmProperties : public QDialog {
     QComboBox* cboHotKey() const { return cboHotKey_; }
     QCheckBox* chkPaste() const { return chkPaste_; }
     QCheckBox* chkSendkeys() const { return chkSendkeys_; }
+    QLabel* lblHotkeyWay() const { return lblHotkeyWay_; }
     QPlainTextEdit* memo() const { return memo_; }
     QPushButton* btnOK() const { return btnOK_; }
     QPushButton* btnCancel() const { return btnCancel_; }
@@ -93,9 +98,11 @@ class TfrmProperties : public QDialog {
   private:
     void BuildControls();
     void LoadClip();
+    void ShowHotkeyWay();
 
     TClipStore& store_;
     qint64 clipRowId_;
+    const platform::IHotkeys* hotkeys_;
     bool shown_ = false;
     bool found_ = false;
     qint64 categoryId_ = 0;
@@ -119,6 +126,7 @@ class TfrmProperties : public QDialog {
     QComboBox* cboHotKey_ = nullptr;
     QCheckBox* chkPaste_ = nullptr;
     QCheckBox* chkSendkeys_ = nullptr;
+    QLabel* lblHotkeyWay_ = nullptr;
     QPlainTextEdit* memo_ = nullptr;
     QPushButton* btnOK_ = nullptr;
     QPushButton* btnCancel_ = nullptr;

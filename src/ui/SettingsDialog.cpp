@@ -34,6 +34,8 @@
 #include "DataMove.h"
 #include "FontNames.h"
 #include "dialogs/MessageBox.h"
+#include "paste/ClipHotkeys.h"
+#include "paste/HotkeyText.h"
 #include "store/ClipStore.h"
 #include "store/DataDir.h"
 
@@ -157,6 +159,12 @@ QWidget* TfrmSettings::BuildGeneral() {
     chkPastePicker = Named(new QCheckBox(QStringLiteral("Display PastePicker Box  with:"), page),
                            "chkPastePicker");
     hkPastePicker = Named(new QKeySequenceEdit(page), "hkPastePicker");
+    // Where the program cannot register the key itself, how it works instead.
+    lblHotkeyWay = Named(new QLabel(page), "lblHotkeyWay");
+    lblHotkeyWay->setWordWrap(true);
+    lblHotkeyWay->setTextFormat(Qt::PlainText);  // the desktop's words are shown as they are
+    lblHotkeyWay->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblHotkeyWay->hide();
     chkShowTrash = Named(new QCheckBox(QStringLiteral("Display Items in Trash Category"), page),
                          "chkShowTrash");
 
@@ -201,6 +209,7 @@ QWidget* TfrmSettings::BuildGeneral() {
         Row({new QLabel(QStringLiteral("Show"), page), txtNumClips,
              new QLabel(QStringLiteral("clips in tray menu and PastePicker."), page)}));
     layout->addLayout(Row({chkPastePicker, hkPastePicker}));
+    layout->addWidget(lblHotkeyWay);
     layout->addWidget(chkShowTrash);
     layout->addWidget(dblBox);
     layout->addWidget(chkWavFile);
@@ -426,6 +435,10 @@ void TfrmSettings::FormShow() {
     chkPastePicker->setChecked(picker);
     hkPastePicker->setKeySequence(picker ? PickerSequence(s.PPickerHK) : QKeySequence());
     hkPastePicker->setEnabled(picker);
+    const QString way = hotkeys::HotkeyWayText(
+        context_.platform.Hotkeys(), TClipHotkeys::kPickerAtom, QStringLiteral("hoardwell picker"));
+    lblHotkeyWay->setText(way);
+    lblHotkeyWay->setVisible(!way.isEmpty());
     chkShowTrash->setChecked(picker && s.ShowTrash == QStringLiteral("1"));
     if (QAbstractButton* b = dblClickGrp->button(s.DblClick - 1)) {
         b->setChecked(true);

@@ -15,6 +15,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QKeySequenceEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -104,6 +105,7 @@ class TfrmSettings : public QDialog {
     QSpinBox* txtNumClips;
     QCheckBox* chkPastePicker;
     QKeySequenceEdit* hkPastePicker;
+    QLabel* lblHotkeyWay;
     QCheckBox* chkShowTrash;
     QButtonGroup* dblClickGrp;
     QCheckBox* chkWavFile;

@@ -4,6 +4,7 @@
 
 #include "WaylandClipboard.h"
 #include "WaylandSession.h"
+#include "platform/portal/PortalShortcuts.h"
 #include "platform/x11/DesktopServices.h"
 #include "platform/x11/LocalInstance.h"
 #include "platform/x11/SettingsRegistry.h"
@@ -37,7 +38,8 @@ class WaylandPlatform : public IPlatform {
     WaylandSession session_;
     WaylandClipboard clipboard_;
     WaylandClipboardWatch watch_{clipboard_};
-    WaylandHotkeys hotkeys_;
+    // No Wayland protocol gives global hotkeys: the desktop's portal does, where it has one.
+    PortalHotkeys hotkeys_{QDBusConnection::sessionBus()};
     WaylandKeyboard keyboard_{session_};
     WaylandWindows windows_{session_};
     NoBrowserAddress browser_;
