@@ -90,7 +90,8 @@ PlatformChoice ChooseDesktop(bool x11Available) {
     }
     notice += QStringLiteral(
         "The clip window, search, editing and the command line still work; global hotkeys "
-        "are bound in the desktop's own keyboard settings (see the README).");
+        "go through the desktop's shortcut portal where it has one, else they are bound in "
+        "its own keyboard settings (see the README).");
     choice.notice = notice;
     return choice;
 }

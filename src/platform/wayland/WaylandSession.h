@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/AtomTable.h"
 #include "platform/Platform.h"
 
 class QSocketNotifier;
@@ -181,22 +180,6 @@ class WaylandKeyboard : public IKeyboard {
     bool capsLocked_ = false;
     QElapsedTimer created_;
     bool firstSettled_ = false;
-};
-
-// No protocol gives global hotkeys; the desktop's own bindings run the command line instead.
-class WaylandHotkeys : public IHotkeys {
-  public:
-    bool Register(quint16, quint32, quint32) override { return false; }
-    void Unregister(quint16) override {}
-    void SetHandler(std::function<void(quint16)> handler) override {
-        handler_ = std::move(handler);
-    }
-    quint16 AddAtom(const QString& name) override { return atoms_.Add(name); }
-    void DeleteAtom(quint16 atom) override { atoms_.Delete(atom); }
-
-  private:
-    AtomTable atoms_;
-    std::function<void(quint16)> handler_;
 };
 
 }  // namespace platform
