@@ -56,9 +56,22 @@ const QStringList& TextMimeTypes() {
     return types;
 }
 
+const QStringList& X11TextTypes() {
+    static const QStringList types = {
+        QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain;charset=utf-8"),
+        QStringLiteral("text/plain"), QStringLiteral("TEXT"), QStringLiteral("STRING")};
+    return types;
+}
+
+QStringList MimeTypesRead(const QStringList& textTypes) {
+    return QStringList{kHint, kUriList, kHtml} + kSources + kRichText + textTypes + kImages +
+           kMetafiles;
+}
+
 std::shared_ptr<ClipboardOffer> ReadOfferedCopy(const QStringList& offered,
                                                 const ClipboardLimits& limits,
-                                                const FetchMime& fetch) {
+                                                const FetchMime& fetch,
+                                                const QStringList& textTypes) {
     auto offer = std::make_shared<ClipboardOffer>();
     const qint64 maxBytes = limits.maxBytes > 0 ? limits.maxBytes : (qint64(1) << 40);
 
@@ -145,14 +158,14 @@ std::shared_ptr<ClipboardOffer> ReadOfferedCopy(const QStringList& offered,
             offer->richText = get(rich, QStringLiteral("rich text"), maxBytes);
         }
 
-        const QString text = FirstOf(offered, TextMimeTypes());
+        const QString text = FirstOf(offered, textTypes);
         offer->textOffered = !text.isEmpty() && !fileCopy;
         bool textObtained = false;
         if (offer->textOffered) {
             const TFetched t = transfer(text, QStringLiteral("text"), maxBytes);
             if (t.status == TFetched::Ok) {
-                offer->text = text == QLatin1String("STRING") ? QString::fromLatin1(t.data)
-                                                              : QString::fromUtf8(t.data);
+                const bool latin1 = t.latin1.value_or(text == QLatin1String("STRING"));
+                offer->text = latin1 ? QString::fromLatin1(t.data) : QString::fromUtf8(t.data);
                 const qsizetype zero = offer->text->indexOf(QChar(u'\0'));
                 textObtained = !offer->text->left(zero < 0 ? offer->text->size() : zero).isEmpty();
             }

@@ -46,21 +46,31 @@ struct TFetched {
     QByteArray data;
     qint64 size = 0;      // on TooLarge: the size announced or reached
     bool cutOff = false;  // on TooLarge: the owner was still sending at the ceiling
+    // Text only: whether the answer is Latin-1, where the owner says so (an X reply's type).
+    // Unsaid, "STRING" is Latin-1 and every other text type UTF-8.
+    std::optional<bool> latin1;
 };
 
 // Reads `mime` from the owner, at most `ceiling` bytes. Abandoned: the offer was replaced or
 // the reader stopped, and nothing of it is delivered.
 using FetchMime = std::function<TFetched(const QString& mime, qint64 ceiling)>;
 
+// The text types ReadOfferedCopy chooses from, best first: the MIME name first, as MIME
+// desktops offer it, or X's own UTF8_STRING first. "STRING" is Latin-1, the others UTF-8.
+const QStringList& TextMimeTypes();
+const QStringList& X11TextTypes();
+
 // Reads the formats of an offer of `offered` MIME types the way the capture takes them (the
 // hint first, the file list, HTML with its source address, rich text, text, then a picture
-// only when no text comes before it) and maps them onto ClipboardOffer. Null when the offer
-// was abandoned; an offer given up for time or size keeps only its problem.
+// only when no text comes before it) and maps them onto ClipboardOffer; `textTypes` is the
+// order text is chosen in. Null when the offer was abandoned; an offer given up for time or
+// size keeps only its problem.
 std::shared_ptr<ClipboardOffer> ReadOfferedCopy(const QStringList& offered,
                                                 const ClipboardLimits& limits,
-                                                const FetchMime& fetch);
+                                                const FetchMime& fetch,
+                                                const QStringList& textTypes = TextMimeTypes());
 
-// What ReadOfferedCopy reads for text, best first; "STRING" is Latin-1, the others UTF-8.
-const QStringList& TextMimeTypes();
+// Every type ReadOfferedCopy may ask for with `textTypes`.
+QStringList MimeTypesRead(const QStringList& textTypes);
 
 }  // namespace platform
