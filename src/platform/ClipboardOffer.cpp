@@ -1,7 +1,9 @@
 #include "ClipboardOffer.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImageReader>
+#include <QUrl>
 #include <algorithm>
 #include <memory>
 
@@ -42,7 +44,32 @@ QString FirstOf(const QStringList& offered, const QStringList& wanted) {
     return {};
 }
 
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray UriListOf(const QStringList& files) {
+    QByteArray list;
+    for (const QString& f : files) {
+        list += QUrl::fromLocalFile(f).toEncoded() + "\r\n";
+    }
+    return list;
+}
+
 }  // namespace
+
+qint64 ClipboardClockMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
 
 bool HintSaysSecret(const std::optional<QByteArray>& hint) {
     const QByteArray value = hint ? hint->trimmed() : QByteArray();
@@ -217,6 +244,56 @@ std::shared_ptr<ClipboardOffer> ReadOfferedCopy(const QStringList& offered,
         given->problem = offer->problem;
         return given;
     }
+}
+
+std::vector<std::pair<QString, QByteArray>> MimeTypesOfWrite(const ClipboardWrite& content) {
+    std::vector<std::pair<QString, QByteArray>> types;
+    if (content.text) {
+        const QByteArray utf8 = content.text->toUtf8();
+        for (const char* t : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT"}) {
+            types.emplace_back(QString::fromLatin1(t), utf8);
+        }
+        types.emplace_back(QStringLiteral("STRING"), content.text->toLatin1());
+    }
+    if (content.rtf) {
+        types.emplace_back(QStringLiteral("text/rtf"), *content.rtf);
+    }
+    if (content.bitmap && !content.bitmap->isNull()) {
+        types.emplace_back(QStringLiteral("image/png"), Encoded(*content.bitmap, "PNG"));
+        types.emplace_back(QStringLiteral("image/bmp"), Encoded(*content.bitmap, "BMP"));
+    }
+    if (content.emf) {
+        types.emplace_back(QStringLiteral("image/emf"), *content.emf);
+    }
+    if (content.files) {
+        QByteArray gnome = "copy";
+        for (const QString& f : *content.files) {
+            gnome += '\n' + QUrl::fromLocalFile(f).toEncoded();
+        }
+        types.emplace_back(kUriList, UriListOf(*content.files));
+        types.emplace_back(QStringLiteral("x-special/gnome-copied-files"), gnome);
+    }
+    return types;
+}
+
+std::shared_ptr<ClipboardOffer> OfferOfWrite(const ClipboardWrite& content) {
+    auto offer = std::make_shared<ClipboardOffer>();
+    offer->ownedByUs = true;
+    offer->textOffered = content.text.has_value();
+    offer->text = content.text;
+    offer->richTextOffered = content.rtf.has_value();
+    offer->richText = content.rtf;
+    offer->imageOffered = content.bitmap && !content.bitmap->isNull();
+    if (offer->imageOffered) {
+        offer->image = *content.bitmap;
+    }
+    offer->metafileOffered = content.emf.has_value();
+    offer->metafile = content.emf;
+    offer->uriListOffered = content.files.has_value();
+    if (content.files) {
+        offer->uriList = UriListOf(*content.files);
+    }
+    return offer;
 }
 
 }  // namespace platform

@@ -1,13 +1,17 @@
 #pragma once
-// One change of the clipboard as another program offered it, and the choice of what to read
-// from a list of MIME types. Shared by the desktops whose clipboards speak MIME names.
+// One change of the clipboard as another program offered it, the choice of what to read from
+// a list of MIME types, and what a write of ours offers. Shared by the desktops whose
+// clipboards speak MIME names.
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -34,6 +38,21 @@ struct ClipboardOffer {
     std::optional<QByteArray> metafile;
     std::optional<QByteArray> uriList;
 };
+
+// What reading one copy may take on every desktop: the time an owner has to start answering
+// one format and the whole copy (a transfer that keeps delivering may run on up to its own
+// hard limit), the types looked at in one offer, and the copies read but not yet taken by the
+// interface, past which the reader waits.
+struct ClipboardReadBounds {
+    static constexpr int kFormatMs = 2000;
+    static constexpr int kCopyMs = 3000;
+    static constexpr int kMovingTransferMs = 15000;
+    static constexpr int kMaxTypes = 1024;
+    static constexpr int kMaxWaiting = 64;
+};
+
+// The clock the bounds are measured by: milliseconds since the program first asked.
+qint64 ClipboardClockMs();
 
 // A password manager's hint marks a copy secret unless it was read and names something else:
 // an empty, unreadable or unanswered hint fails closed.
@@ -72,5 +91,10 @@ std::shared_ptr<ClipboardOffer> ReadOfferedCopy(const QStringList& offered,
 
 // Every type ReadOfferedCopy may ask for with `textTypes`.
 QStringList MimeTypesRead(const QStringList& textTypes);
+
+// The MIME types and bytes our write offers, in order.
+std::vector<std::pair<QString, QByteArray>> MimeTypesOfWrite(const ClipboardWrite& content);
+// Our write as the offer the capture sees when it comes back as a change.
+std::shared_ptr<ClipboardOffer> OfferOfWrite(const ClipboardWrite& content);
 
 }  // namespace platform

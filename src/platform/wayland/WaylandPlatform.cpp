@@ -4,51 +4,19 @@
 
 #include "WaylandClipboard.h"
 #include "WaylandSession.h"
-#include "platform/x11/DesktopServices.h"
-#include "platform/x11/LocalInstance.h"
-#include "platform/x11/SettingsRegistry.h"
-#include "platform/x11/SodiumSecrets.h"
-#include "platform/x11/XdgAutostart.h"
+#include "platform/LinuxDesktop.h"
 
 namespace platform {
 
 namespace {
 
-class WaylandPlatform : public IPlatform {
-  public:
-    IInstance& Instance() override { return instance_; }
-    IClipboardWatch& ClipboardWatch() override { return watch_; }
-    IClipboard& Clipboard() override { return clipboard_; }
-    IHotkeys& Hotkeys() override { return hotkeys_; }
-    IKeyboard& Keyboard() override { return keyboard_; }
-    IWindows& Windows() override { return windows_; }
-    IBrowserAddress& BrowserAddress() override { return browser_; }
-    IShell& Shell() override { return shell_; }
-    INotificationArea& NotificationArea() override { return tray_; }
-    IRegistry& Registry() override { return registry_; }
-    ISecrets& Secrets() override { return secrets_; }
-    ISound& Sound() override { return sound_; }
-    IPrinting& Printing() override { return printing_; }
-    IMessages& Messages() override { return messages_; }
-    IAutostart& Autostart() override { return autostart_; }
-
-  private:
-    LocalInstance instance_;
-    WaylandSession session_;
-    WaylandClipboard clipboard_;
-    WaylandClipboardWatch watch_{clipboard_};
-    WaylandHotkeys hotkeys_;
-    WaylandKeyboard keyboard_{session_};
-    WaylandWindows windows_{session_};
-    NoBrowserAddress browser_;
-    QtShell shell_;
-    QtNotificationArea tray_;
-    SettingsRegistry registry_;
-    SodiumSecrets secrets_;
-    QtSound sound_;
-    QtPrinting printing_;
-    QtMessages messages_;
-    XdgAutostart autostart_;
+struct WaylandOwn {
+    WaylandSession session;
+    WaylandClipboard clipboard;
+    OfferedClipboardWatch watch{clipboard};
+    WaylandHotkeys hotkeys;
+    WaylandKeyboard keyboard{session};
+    WaylandWindows windows{session};
 };
 
 }  // namespace
@@ -94,7 +62,7 @@ PlatformChoice ChooseDesktop(bool x11Available) {
 }
 
 std::unique_ptr<IPlatform> CreateWaylandPlatform() {
-    return std::make_unique<WaylandPlatform>();
+    return std::make_unique<LinuxDesktop<WaylandOwn>>();
 }
 
 }  // namespace platform

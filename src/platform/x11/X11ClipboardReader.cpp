@@ -7,7 +7,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 #include <xcb/xproto.h>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <algorithm>
 #include <cstdlib>
@@ -63,12 +62,7 @@ const char* const kNames[kNameCount] = {"CLIPBOARD", "TARGETS", "INCR", "_HOARDW
 constexpr qint64 kFirstReadBytes = 64 * 1024;
 
 qint64 Now() {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
+    return ClipboardClockMs();
 }
 
 }  // namespace
@@ -488,7 +482,7 @@ std::shared_ptr<ClipboardOffer> X11ClipboardReader::Impl::ReadCopy(const TNotice
     const qint64 hardDeadline = start + kMovingTransferMs;
     const TTransfer list =
         Convert(window, atoms[kTargets], notice.time, std::min(start + kTargetsMs, copyDeadline),
-                std::min(start + kTargetsMs, copyDeadline), qint64(kMaxTargets) * 4, true);
+                std::min(start + kTargetsMs, copyDeadline), qint64(kMaxTypes) * 4, true);
     if (list.status == TStatus::Superseded || list.status == TStatus::Stopped) {
         return nullptr;
     }
@@ -501,7 +495,7 @@ std::shared_ptr<ClipboardOffer> X11ClipboardReader::Impl::ReadCopy(const TNotice
         return offer;  // nothing offered
     }
     QStringList offered;
-    const qsizetype count = std::min<qsizetype>(list.data.size() / 4, kMaxTargets);
+    const qsizetype count = std::min<qsizetype>(list.data.size() / 4, kMaxTypes);
     for (qsizetype i = 0; i < count; ++i) {
         quint32 atom = 0;
         std::memcpy(&atom, list.data.constData() + i * 4, 4);
