@@ -22,4 +22,37 @@ int UnixMode(const QString& path) {
 
 TempDir::TempDir() : dir_(QDir::tempPath() + QStringLiteral("/hoardwell-test-XXXXXX")) {}
 
+QString PrivateSessionBus::Start(const QString& folder) {
+    const QDir dir(folder);
+    QFile conf(dir.filePath(QStringLiteral("bus.conf")));
+    if (!conf.open(QIODevice::WriteOnly)) {
+        return {};
+    }
+    conf.write(QStringLiteral(
+                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                   "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                   "busconfig.dtd\">\n<busconfig><type>session</type>"
+                   "<listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
+                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                   .arg(dir.filePath(QStringLiteral("bus")))
+                   .toUtf8());
+    conf.close();
+    bus_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bus_.start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                QStringLiteral("--config-file=") + conf.fileName()});
+    if (!bus_.waitForStarted(5000) || !bus_.waitForReadyRead(5000)) {
+        return {};
+    }
+    return QString::fromUtf8(bus_.readLine().trimmed());
+}
+
+void PrivateSessionBus::Stop() {
+    if (bus_.state() != QProcess::NotRunning) {
+        bus_.terminate();
+        bus_.waitForFinished(5000);
+    }
+}
+
 }  // namespace testsupport

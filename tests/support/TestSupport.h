@@ -1,4 +1,5 @@
 #pragma once
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,6 +20,20 @@ class TempDir {
 
   private:
     QTemporaryDir dir_;
+};
+
+// A private D-Bus session bus whose socket and configuration live in `folder`. It has no
+// service folders: nothing is started on demand, so a service is there only when a test
+// starts one, and nothing of the machine's own session is touched.
+class PrivateSessionBus {
+  public:
+    ~PrivateSessionBus() { Stop(); }
+    // The bus's address, or empty when dbus-daemon did not start.
+    QString Start(const QString& folder);
+    void Stop();
+
+  private:
+    QProcess bus_;
 };
 
 }  // namespace testsupport

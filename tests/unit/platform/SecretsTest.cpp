@@ -137,36 +137,13 @@ class SecretServiceTest : public ::testing::Test {
         QDir().mkpath(dir.File("run"));
         QFile::setPermissions(dir.File("run"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // No service folders: nothing is started on demand, so "no service" means none.
-        QFile conf(dir.File("bus.conf"));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write(
-            QStringLiteral(
-                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
-                "busconfig.dtd\">\n<busconfig><type>session</type>"
-                "<listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
-                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                .arg(dir.File("bus"))
-                .toUtf8());
-        conf.close();
-        bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                   QStringLiteral("--config-file=") + dir.File("bus.conf")});
-        ASSERT_TRUE(bus.waitForStarted(5000));
-        ASSERT_TRUE(bus.waitForReadyRead(5000));
-        address = QString::fromUtf8(bus.readLine().trimmed());
+        address = bus.Start(dir.Path());
         ASSERT_FALSE(address.isEmpty());
     }
 
     void TearDown() override {
         StopKeyring();
-        if (bus.state() != QProcess::NotRunning) {
-            bus.terminate();
-            bus.waitForFinished(5000);
-        }
+        bus.Stop();
     }
 
     // Starts the keyring daemon and waits until it owns the service's name.
@@ -214,7 +191,7 @@ class SecretServiceTest : public ::testing::Test {
     }
 
     testsupport::TempDir dir;
-    QProcess bus;
+    testsupport::PrivateSessionBus bus;
     QProcess keyring;
     QString address;
 };

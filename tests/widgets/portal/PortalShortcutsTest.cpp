@@ -69,27 +69,8 @@ class PortalTest : public ::testing::Test {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
             GTEST_SKIP() << "dbus-daemon is not installed (scripts/bootstrap installs it)";
         }
-        // No service folders: nothing is started on demand, so "no portal" means none.
-        QFile conf(dir.File("bus.conf"));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write(
-            QStringLiteral(
-                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
-                "busconfig.dtd\">\n<busconfig><type>session</type>"
-                "<listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
-                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                .arg(dir.File("bus"))
-                .toUtf8());
-        conf.close();
-        bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                   QStringLiteral("--config-file=") + dir.File("bus.conf")});
-        ASSERT_TRUE(bus.waitForStarted(5000));
-        ASSERT_TRUE(bus.waitForReadyRead(5000));
-        address = QString::fromUtf8(bus.readLine().trimmed());
+        // Nothing is started on demand: "no portal" means none.
+        address = bus.Start(dir.Path());
         ASSERT_FALSE(address.isEmpty());
         connection = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(address, QStringLiteral("portal-test")));
@@ -105,12 +86,11 @@ class PortalTest : public ::testing::Test {
         portal.reset();
         connection.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("portal-test"));
-        for (QProcess* p : {&peer, &bus}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                p->waitForFinished(5000);
-            }
+        if (peer.state() != QProcess::NotRunning) {
+            peer.terminate();
+            peer.waitForFinished(5000);
         }
+        bus.Stop();
     }
 
     // Debian's python3-gi lives with the system's interpreter, not with one found first on PATH.
@@ -219,7 +199,7 @@ class PortalTest : public ::testing::Test {
     }
 
     testsupport::TempDir dir;
-    QProcess bus;
+    testsupport::PrivateSessionBus bus;
     QProcess peer;
     QString address;
     std::unique_ptr<QDBusConnection> connection;
