@@ -24,7 +24,7 @@ namespace platform {
 struct TPortalShortcut {
     QString id;  // the same every run: the desktop keeps the user's choice under it
     QString description;
-    QString trigger;  // preferred, as the shortcuts spec writes it ("CTRL+ALT+a")
+    QString trigger;  // preferred, in the portal's own key format ("CTRL+ALT+a")
     bool operator==(const TPortalShortcut&) const = default;
 };
 

@@ -32,7 +32,7 @@ namespace {
 using platform::HotkeyWay;
 using platform::PortalHotkeys;
 
-TEST(PortalTrigger, KeysAreNamedAsTheShortcutsSpecWritesThem) {
+TEST(PortalTrigger, KeysAreNamedInThePortalsKeyFormat) {
     using platform::ModAlt;
     using platform::ModControl;
     using platform::ModShift;
