@@ -197,6 +197,20 @@ QString ForeignReason(const QString& path) {
 }
 
 // What the user can do about a file that is not ours.
+// A connection to `path`; what SQLite opened on failure is closed, and its error thrown.
+sqlite3* OpenConnection(const QString& path, int flags) {
+    sqlite3* db = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = ErrorText(db, rc);
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        sqlite3_close_v2(db);
+        throw EStoreError(code, message);
+    }
+    return db;
+}
+
 QString NotOursMessage(const QString& path, const QString& why) {
     return QStringLiteral(
                "The file \"%1\" is not a Hoardwell database: %2.\n\nHoardwell has not "
@@ -535,37 +549,18 @@ bool TClipStore::IsTemporary(const EStoreError& error) {
 
 void TClipStore::OpenReadOnly(const QString& path) {
     Close();
-    path_ = path;
-    sqlite3* db = nullptr;
-    const QByteArray utf8 = path.toUtf8();
+    path_.clear();  // stays empty when the open fails
     // One thread at a time uses it, so it does without SQLite's per-connection lock.
-    const int rc =
-        sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = ErrorText(db, rc);
-        const int code = db ? sqlite3_extended_errcode(db) : rc;
-        sqlite3_close_v2(db);
-        path_.clear();
-        throw EStoreError(code, message);
-    }
-    db_ = db;
+    db_ = OpenConnection(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    path_ = path;
 }
 
 void TClipStore::OpenExisting(const QString& path) {
     Close();
+    path_.clear();  // stays empty when the open fails
+    db_ = OpenConnection(path, SQLITE_OPEN_READWRITE);
     path_ = path;
-    sqlite3* db = nullptr;
-    const QByteArray utf8 = path.toUtf8();
-    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = ErrorText(db, rc);
-        const int code = db ? sqlite3_extended_errcode(db) : rc;
-        sqlite3_close_v2(db);
-        path_.clear();
-        throw EStoreError(code, message);
-    }
-    db_ = db;
-    sqlite3_update_hook(db, &TClipStore::RowWritten, this);
+    sqlite3_update_hook(db_, &TClipStore::RowWritten, this);
     Execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
 }
 
@@ -583,15 +578,7 @@ void TClipStore::Close() {
 
 sqlite3* TClipStore::BlobConnection() {
     if (!blobDb_) {
-        sqlite3* db = nullptr;
-        QByteArray utf8 = path_.toUtf8();
-        int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc != SQLITE_OK) {
-            QString message = ErrorText(db, rc);
-            int code = db ? sqlite3_extended_errcode(db) : rc;
-            sqlite3_close_v2(db);
-            throw EStoreError(code, message);
-        }
+        sqlite3* db = OpenConnection(path_, SQLITE_OPEN_READWRITE);
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         blobDb_ = db;
         sqlite3_update_hook(db, &TClipStore::RowWritten, this);
