@@ -1,9 +1,7 @@
 #include "ClipboardOffer.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImageReader>
-#include <QUrl>
 #include <algorithm>
 #include <memory>
 
@@ -44,32 +42,7 @@ QString FirstOf(const QStringList& offered, const QStringList& wanted) {
     return {};
 }
 
-QByteArray Encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-QByteArray UriListOf(const QStringList& files) {
-    QByteArray list;
-    for (const QString& f : files) {
-        list += QUrl::fromLocalFile(f).toEncoded() + "\r\n";
-    }
-    return list;
-}
-
 }  // namespace
-
-qint64 ClipboardClockMs() {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
-}
 
 bool HintSaysSecret(const std::optional<QByteArray>& hint) {
     const QByteArray value = hint ? hint->trimmed() : QByteArray();
@@ -83,22 +56,9 @@ const QStringList& TextMimeTypes() {
     return types;
 }
 
-const QStringList& X11TextTypes() {
-    static const QStringList types = {
-        QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain;charset=utf-8"),
-        QStringLiteral("text/plain"), QStringLiteral("TEXT"), QStringLiteral("STRING")};
-    return types;
-}
-
-QStringList MimeTypesRead(const QStringList& textTypes) {
-    return QStringList{kHint, kUriList, kHtml} + kSources + kRichText + textTypes + kImages +
-           kMetafiles;
-}
-
 std::shared_ptr<ClipboardOffer> ReadOfferedCopy(const QStringList& offered,
                                                 const ClipboardLimits& limits,
-                                                const FetchMime& fetch,
-                                                const QStringList& textTypes) {
+                                                const FetchMime& fetch) {
     auto offer = std::make_shared<ClipboardOffer>();
     const qint64 maxBytes = limits.maxBytes > 0 ? limits.maxBytes : (qint64(1) << 40);
 
@@ -185,14 +145,14 @@ std::shared_ptr<ClipboardOffer> ReadOfferedCopy(const QStringList& offered,
             offer->richText = get(rich, QStringLiteral("rich text"), maxBytes);
         }
 
-        const QString text = FirstOf(offered, textTypes);
+        const QString text = FirstOf(offered, TextMimeTypes());
         offer->textOffered = !text.isEmpty() && !fileCopy;
         bool textObtained = false;
         if (offer->textOffered) {
             const TFetched t = transfer(text, QStringLiteral("text"), maxBytes);
             if (t.status == TFetched::Ok) {
-                const bool latin1 = t.latin1.value_or(text == QLatin1String("STRING"));
-                offer->text = latin1 ? QString::fromLatin1(t.data) : QString::fromUtf8(t.data);
+                offer->text = text == QLatin1String("STRING") ? QString::fromLatin1(t.data)
+                                                              : QString::fromUtf8(t.data);
                 const qsizetype zero = offer->text->indexOf(QChar(u'\0'));
                 textObtained = !offer->text->left(zero < 0 ? offer->text->size() : zero).isEmpty();
             }
@@ -244,56 +204,6 @@ std::shared_ptr<ClipboardOffer> ReadOfferedCopy(const QStringList& offered,
         given->problem = offer->problem;
         return given;
     }
-}
-
-std::vector<std::pair<QString, QByteArray>> MimeTypesOfWrite(const ClipboardWrite& content) {
-    std::vector<std::pair<QString, QByteArray>> types;
-    if (content.text) {
-        const QByteArray utf8 = content.text->toUtf8();
-        for (const char* t : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT"}) {
-            types.emplace_back(QString::fromLatin1(t), utf8);
-        }
-        types.emplace_back(QStringLiteral("STRING"), content.text->toLatin1());
-    }
-    if (content.rtf) {
-        types.emplace_back(QStringLiteral("text/rtf"), *content.rtf);
-    }
-    if (content.bitmap && !content.bitmap->isNull()) {
-        types.emplace_back(QStringLiteral("image/png"), Encoded(*content.bitmap, "PNG"));
-        types.emplace_back(QStringLiteral("image/bmp"), Encoded(*content.bitmap, "BMP"));
-    }
-    if (content.emf) {
-        types.emplace_back(QStringLiteral("image/emf"), *content.emf);
-    }
-    if (content.files) {
-        QByteArray gnome = "copy";
-        for (const QString& f : *content.files) {
-            gnome += '\n' + QUrl::fromLocalFile(f).toEncoded();
-        }
-        types.emplace_back(kUriList, UriListOf(*content.files));
-        types.emplace_back(QStringLiteral("x-special/gnome-copied-files"), gnome);
-    }
-    return types;
-}
-
-std::shared_ptr<ClipboardOffer> OfferOfWrite(const ClipboardWrite& content) {
-    auto offer = std::make_shared<ClipboardOffer>();
-    offer->ownedByUs = true;
-    offer->textOffered = content.text.has_value();
-    offer->text = content.text;
-    offer->richTextOffered = content.rtf.has_value();
-    offer->richText = content.rtf;
-    offer->imageOffered = content.bitmap && !content.bitmap->isNull();
-    if (offer->imageOffered) {
-        offer->image = *content.bitmap;
-    }
-    offer->metafileOffered = content.emf.has_value();
-    offer->metafile = content.emf;
-    offer->uriListOffered = content.files.has_value();
-    if (content.files) {
-        offer->uriList = UriListOf(*content.files);
-    }
-    return offer;
 }
 
 }  // namespace platform

@@ -66,58 +66,19 @@ QByteArray EncodeAnswer(const InstanceAnswer& answer) {
     return frame;
 }
 
-template <typename State>
-typename FrameReader<State>::LineStep FrameReader<State>::TakeLine(QByteArrayView& data,
-                                                                   qsizetype limit) {
-    const qsizetype end = data.indexOf('\n');
-    const qsizetype take = end < 0 ? data.size() : end;
-    if (header_.size() + take > limit) {
-        return LineStep::TooLong;
-    }
-    header_.append(data.first(take));
-    if (end < 0) {
-        data = {};
-        return LineStep::More;
-    }
-    data = data.sliced(end + 1);
-    return LineStep::Whole;
-}
-
-template <typename State>
-bool FrameReader<State>::TakeParts(QByteArrayView& data, QByteArray& first, qsizetype firstBytes,
-                                   QByteArray& second, qsizetype secondBytes) {
-    const qsizetype toFirst = std::min(data.size(), firstBytes - first.size());
-    first.append(data.first(toFirst));
-    data = data.sliced(toFirst);
-    const qsizetype toSecond = std::min(data.size(), secondBytes - second.size());
-    second.append(data.first(toSecond));
-    data = data.sliced(toSecond);
-    return first.size() == firstBytes && second.size() == secondBytes;
-}
-
-template <typename State>
-State FrameReader<State>::Whole(State whole, QByteArrayView rest, const QString& tooMuch) {
-    state_ = whole;
-    return rest.isEmpty() ? state_ : Fail(tooMuch);
-}
-
-template <typename State>
-State FrameReader<State>::Fail(const QString& problem) {
+RequestReader::State RequestReader::Fail(const QString& problem) {
     problem_ = problem;
     state_ = State::Malformed;
     return state_;
 }
 
-template class FrameReader<RequestState>;
-template class FrameReader<AnswerState>;
-
 RequestReader::State RequestReader::Feed(QByteArrayView data) {
-    const QString tooMuch = QStringLiteral("more bytes than the request announced");
     if (state_ == State::Malformed || state_ == State::OneWay) {
         return state_;  // a one-way message is a line; what follows it is not read
     }
     if (state_ == State::Request) {
-        return Whole(state_, data, tooMuch);
+        return data.isEmpty() ? state_
+                              : Fail(QStringLiteral("more bytes than the request announced"));
     }
     if (!headerDone_) {
         const qsizetype end = data.indexOf('\n');
@@ -125,14 +86,14 @@ RequestReader::State RequestReader::Feed(QByteArrayView data) {
         const bool request = MayStartWith(
             header_ + data.first(std::min<qsizetype>(take, 8)).toByteArray(), kRequestTag);
         const qsizetype limit = request ? kMaxHeaderLineBytes : kMaxOneWayBytes - 1;
-        switch (TakeLine(data, limit)) {
-            case LineStep::TooLong:
-                return Fail(QStringLiteral("the first line is longer than %1 bytes").arg(limit));
-            case LineStep::More:
-                return state_;
-            case LineStep::Whole:
-                break;
+        if (header_.size() + take > limit) {
+            return Fail(QStringLiteral("the first line is longer than %1 bytes").arg(limit));
         }
+        header_.append(data.first(take));
+        if (end < 0) {
+            return state_;
+        }
+        data = data.sliced(end + 1);
         if (!request) {
             line_ = header_;
             state_ = State::OneWay;
@@ -157,29 +118,46 @@ RequestReader::State RequestReader::Feed(QByteArrayView data) {
         // Nothing is reserved for the text: a peer that announces much and sends little
         // costs only what it sent.
     }
-    if (TakeParts(data, request_.head, headBytes_, request_.body, bodyBytes_)) {
-        return Whole(State::Request, data, tooMuch);
+    const qsizetype toHead = std::min(data.size(), headBytes_ - request_.head.size());
+    request_.head.append(data.first(toHead));
+    data = data.sliced(toHead);
+    const qsizetype toBody = std::min(data.size(), bodyBytes_ - request_.body.size());
+    request_.body.append(data.first(toBody));
+    data = data.sliced(toBody);
+    if (request_.head.size() == headBytes_ && request_.body.size() == bodyBytes_) {
+        state_ = State::Request;
+        if (!data.isEmpty()) {
+            return Fail(QStringLiteral("more bytes than the request announced"));
+        }
     }
     return state_;
 }
 
+AnswerReader::State AnswerReader::Fail(const QString& problem) {
+    problem_ = problem;
+    state_ = State::Malformed;
+    return state_;
+}
+
 AnswerReader::State AnswerReader::Feed(QByteArrayView data) {
-    const QString tooMuch = QStringLiteral("more bytes than the answer announced");
     if (state_ == State::Malformed) {
         return state_;
     }
     if (state_ == State::Answer) {
-        return Whole(state_, data, tooMuch);
+        return data.isEmpty() ? state_
+                              : Fail(QStringLiteral("more bytes than the answer announced"));
     }
     if (!headerDone_) {
-        switch (TakeLine(data, kMaxHeaderLineBytes)) {
-            case LineStep::TooLong:
-                return Fail(QStringLiteral("the answer's first line is too long"));
-            case LineStep::More:
-                return state_;
-            case LineStep::Whole:
-                break;
+        const qsizetype end = data.indexOf('\n');
+        const qsizetype take = end < 0 ? data.size() : end;
+        if (header_.size() + take > kMaxHeaderLineBytes) {
+            return Fail(QStringLiteral("the answer's first line is too long"));
         }
+        header_.append(data.first(take));
+        if (end < 0) {
+            return state_;
+        }
+        data = data.sliced(end + 1);
         const QList<QByteArray> words = HeaderWords(header_, kAnswerTag, 3);
         if (words.isEmpty()) {
             return Fail(QStringLiteral("the answer line is not \"HWA1 <exit> <out> <err>\""));
@@ -194,8 +172,17 @@ AnswerReader::State AnswerReader::Feed(QByteArrayView data) {
         answer_.exitCode = int(exitCode);
         headerDone_ = true;
     }
-    if (TakeParts(data, answer_.out, outBytes_, answer_.err, errBytes_)) {
-        return Whole(State::Answer, data, tooMuch);
+    const qsizetype toOut = std::min(data.size(), outBytes_ - answer_.out.size());
+    answer_.out.append(data.first(toOut));
+    data = data.sliced(toOut);
+    const qsizetype toErr = std::min(data.size(), errBytes_ - answer_.err.size());
+    answer_.err.append(data.first(toErr));
+    data = data.sliced(toErr);
+    if (answer_.out.size() == outBytes_ && answer_.err.size() == errBytes_) {
+        state_ = State::Answer;
+        if (!data.isEmpty()) {
+            return Fail(QStringLiteral("more bytes than the answer announced"));
+        }
     }
     return state_;
 }

@@ -37,66 +37,49 @@ inline constexpr qsizetype kMaxAnswerBytes = 128 * 1024 * 1024;
 QByteArray EncodeRequest(const InstanceRequest& request);
 QByteArray EncodeAnswer(const InstanceAnswer& answer);
 
-enum class RequestState { NeedMore, OneWay, Request, Malformed };
-enum class AnswerState { NeedMore, Answer, Malformed };
-
-// What both readers share: a first line of bounded length, then the two parts whose sizes it
-// announced, then nothing more.
-template <typename State>
-class FrameReader {
-  public:
-    State Current() const { return state_; }
-    // Malformed: what was wrong, for the answer.
-    const QString& Problem() const { return problem_; }
-
-  protected:
-    enum class LineStep { More, TooLong, Whole };
-    // Takes in the first line without its end, as far as `data` holds it, and moves `data`
-    // past it; TooLong, taking nothing, where it would pass `limit` bytes.
-    LineStep TakeLine(QByteArrayView& data, qsizetype limit);
-    // Takes in as much of the two parts as `data` holds; true once both are whole.
-    static bool TakeParts(QByteArrayView& data, QByteArray& first, qsizetype firstBytes,
-                          QByteArray& second, qsizetype secondBytes);
-    // The frame is whole: `rest`, anything past it, makes it Malformed with `tooMuch`.
-    State Whole(State whole, QByteArrayView rest, const QString& tooMuch);
-    State Fail(const QString& problem);
-
-    State state_ = State::NeedMore;
-    QByteArray header_;
-    bool headerDone_ = false;
-
-  private:
-    QString problem_;
-};
-
 // Takes in what a client sends, piece by piece.
-class RequestReader : public FrameReader<RequestState> {
+class RequestReader {
   public:
-    using State = RequestState;
+    enum class State { NeedMore, OneWay, Request, Malformed };
     State Feed(QByteArrayView data);
+    State Current() const { return state_; }
     // OneWay: the line without its end.
     const QByteArray& Line() const { return line_; }
     // Request: the request taken in.
     const InstanceRequest& Request() const { return request_; }
+    // Malformed: what was wrong, for the answer.
+    const QString& Problem() const { return problem_; }
 
   private:
+    State Fail(const QString& problem);
+    State state_ = State::NeedMore;
+    QByteArray header_;
+    bool headerDone_ = false;
     qsizetype headBytes_ = 0;
     qsizetype bodyBytes_ = 0;
     QByteArray line_;
     InstanceRequest request_;
+    QString problem_;
 };
 
 // Takes in the running copy's answer, piece by piece.
-class AnswerReader : public FrameReader<AnswerState> {
+class AnswerReader {
   public:
-    using State = AnswerState;
+    enum class State { NeedMore, Answer, Malformed };
     State Feed(QByteArrayView data);
+    State Current() const { return state_; }
     const InstanceAnswer& Answer() const { return answer_; }
+    const QString& Problem() const { return problem_; }
 
   private:
+    State Fail(const QString& problem);
+    State state_ = State::NeedMore;
+    QByteArray header_;
+    bool headerDone_ = false;
     qsizetype outBytes_ = 0;
     qsizetype errBytes_ = 0;
     InstanceAnswer answer_;
+    QString problem_;
 };
 
 // A decimal count of at most `max`, digits only; -1 for anything else.

@@ -986,7 +986,8 @@ void TParser::Word(EWord w, bool hasParam, int param) {
         }
         return;
     }
-    if (SetCodePage(w, hasParam, param, inFontTable && fontActive_, docCodePage_, fontCodePage_)) {
+    if (const int codePage = DocumentCodePage(w)) {
+        docCodePage_ = codePage;
         return;
     }
     if (const char16_t c = SpecialCharacter(w)) {
@@ -994,6 +995,11 @@ void TParser::Word(EWord w, bool hasParam, int param) {
         return;
     }
     switch (w) {
+        case EWord::Ansicpg:
+            if (hasParam && param > 0) {
+                docCodePage_ = param;
+            }
+            return;
         case EWord::Deff:
             if (hasParam) {
                 defaultFont_ = param;
@@ -1143,6 +1149,16 @@ void TParser::Word(EWord w, bool hasParam, int param) {
             para.listLevel = std::clamp(param, 0, kMaxListLevel);
             return;
 
+        case EWord::Fcharset:
+            if (inFontTable && fontActive_) {
+                fontCodePage_ = CodePageForCharset(param);
+            }
+            return;
+        case EWord::Cpg:
+            if (inFontTable && fontActive_ && param > 0) {
+                fontCodePage_ = param;
+            }
+            return;
         case EWord::Red:
         case EWord::Green:
         case EWord::Blue:

@@ -904,9 +904,9 @@ void TScanner::Word(EWord w, bool hasParam, int param) {
         }
         return;
     }
-    const int docCodePage = docCodePage_;
-    if (SetCodePage(w, hasParam, param, inFontTable && fontActive_, docCodePage_, fontCodePage_)) {
-        tableValid_ = tableValid_ && docCodePage_ == docCodePage;
+    if (const int codePage = DocumentCodePage(w)) {
+        docCodePage_ = codePage;
+        tableValid_ = false;
         return;
     }
     if (const char16_t c = SpecialCharacter(w)) {
@@ -930,6 +930,12 @@ void TScanner::Word(EWord w, bool hasParam, int param) {
                 for (QChar digit : QString::number(NoteNumber())) {
                     BodyChar(digit.unicode());
                 }
+            }
+            return;
+        case EWord::Ansicpg:
+            if (hasParam && param > 0) {
+                docCodePage_ = param;
+                tableValid_ = false;
             }
             return;
         case EWord::Deff:
@@ -971,6 +977,16 @@ void TScanner::Word(EWord w, bool hasParam, int param) {
             return;
         case EWord::V:
             st_.hidden = !hasParam || param != 0;
+            return;
+        case EWord::Fcharset:
+            if (inFontTable && fontActive_) {
+                fontCodePage_ = CodePageForCharset(param);
+            }
+            return;
+        case EWord::Cpg:
+            if (inFontTable && fontActive_ && param > 0) {
+                fontCodePage_ = param;
+            }
             return;
         case EWord::Pngblip:
         case EWord::Jpegblip:

@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "RtfCodePage.h"
-
 namespace rtf::detail {
 namespace {
 
@@ -237,33 +235,6 @@ EWord LookupWord(std::string_view name, const TWordKey& key) {
              WordTable()[slot.entry - 1].first.substr(16) == name.substr(16))) {
             return slot.word;
         }
-    }
-}
-
-bool SetCodePage(EWord w, bool hasParam, int param, bool inFontEntry, int& docCodePage,
-                 int& fontCodePage) {
-    if (const int codePage = DocumentCodePage(w)) {
-        docCodePage = codePage;
-        return true;
-    }
-    switch (w) {
-        case EWord::Ansicpg:
-            if (hasParam && param > 0) {
-                docCodePage = param;
-            }
-            return true;
-        case EWord::Fcharset:
-            if (inFontEntry) {
-                fontCodePage = CodePageForCharset(param);
-            }
-            return true;
-        case EWord::Cpg:
-            if (inFontEntry && param > 0) {
-                fontCodePage = param;
-            }
-            return true;
-        default:
-            return false;
     }
 }
 

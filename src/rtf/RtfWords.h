@@ -227,12 +227,6 @@ constexpr int DocumentCodePage(EWord w) {
     }
 }
 
-// The step of a code-page word: \ansi, \mac, \pc, \pca and \ansicpg set the document's code
-// page, \fcharset and \cpg the one of the font entry being read (only while `inFontEntry`).
-// False for any other word, which leaves both alone.
-bool SetCodePage(EWord w, bool hasParam, int param, bool inFontEntry, int& docCodePage,
-                 int& fontCodePage);
-
 // The character a special-character word (\line, \tab, \emdash and friends) stands for; 0 for
 // any other word.
 constexpr char16_t SpecialCharacter(EWord w) {

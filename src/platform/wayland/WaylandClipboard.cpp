@@ -4,9 +4,13 @@
 #include <poll.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImageReader>
 #include <QMetaObject>
 #include <QRandomGenerator>
+#include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -14,6 +18,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/UriList.h"
 #include "wlr-data-control-unstable-v1-client.h"
 
 namespace platform {
@@ -21,7 +26,40 @@ namespace platform {
 namespace {
 
 qint64 Now() {
-    return ClipboardClockMs();
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// HOARDWELL_DEBUG_CLIPBOARD traces the changes seen: "1" on stderr, else a file appended to.
+FILE* TraceFile() {
+    static FILE* const file = []() -> FILE* {
+        const QByteArray value = qgetenv("HOARDWELL_DEBUG_CLIPBOARD");
+        if (value.isEmpty() || value == "0") {
+            return nullptr;
+        }
+        return value == "1" ? stderr : std::fopen(value.constData(), "a");
+    }();
+    return file;
+}
+
+template <typename... Args>
+void Trace(const char* format, Args... args) {
+    FILE* out = TraceFile();
+    if (!out) {
+        return;
+    }
+    std::fprintf(out, "clipboard %8lld ms: ", static_cast<long long>(Now()));
+    if constexpr (sizeof...(Args) == 0) {
+        std::fputs(format, out);
+    } else {
+        std::fprintf(out, format, args...);
+    }
+    std::fputc('\n', out);
+    std::fflush(out);
 }
 
 // The type every write of ours carries, so that our own change is known when it comes back
@@ -34,7 +72,75 @@ const QString& OurMarker() {
     return marker;
 }
 
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray UriListOf(const QStringList& files) {
+    QByteArray list;
+    for (const QString& f : files) {
+        list += QUrl::fromLocalFile(f).toEncoded() + "\r\n";
+    }
+    return list;
+}
+
+const ClipboardOffer kNothing;
+
 }  // namespace
+
+std::vector<std::pair<QString, QByteArray>> MimeTypesOfWrite(const ClipboardWrite& content) {
+    std::vector<std::pair<QString, QByteArray>> types;
+    if (content.text) {
+        const QByteArray utf8 = content.text->toUtf8();
+        for (const char* t : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT"}) {
+            types.emplace_back(QString::fromLatin1(t), utf8);
+        }
+        types.emplace_back(QStringLiteral("STRING"), content.text->toLatin1());
+    }
+    if (content.rtf) {
+        types.emplace_back(QStringLiteral("text/rtf"), *content.rtf);
+    }
+    if (content.bitmap && !content.bitmap->isNull()) {
+        types.emplace_back(QStringLiteral("image/png"), Encoded(*content.bitmap, "PNG"));
+        types.emplace_back(QStringLiteral("image/bmp"), Encoded(*content.bitmap, "BMP"));
+    }
+    if (content.emf) {
+        types.emplace_back(QStringLiteral("image/emf"), *content.emf);
+    }
+    if (content.files) {
+        QByteArray gnome = "copy";
+        for (const QString& f : *content.files) {
+            gnome += '\n' + QUrl::fromLocalFile(f).toEncoded();
+        }
+        types.emplace_back(QStringLiteral("text/uri-list"), UriListOf(*content.files));
+        types.emplace_back(QStringLiteral("x-special/gnome-copied-files"), gnome);
+    }
+    return types;
+}
+
+std::shared_ptr<ClipboardOffer> OfferOfWrite(const ClipboardWrite& content) {
+    auto offer = std::make_shared<ClipboardOffer>();
+    offer->ownedByUs = true;
+    offer->textOffered = content.text.has_value();
+    offer->text = content.text;
+    offer->richTextOffered = content.rtf.has_value();
+    offer->richText = content.rtf;
+    offer->imageOffered = content.bitmap && !content.bitmap->isNull();
+    if (offer->imageOffered) {
+        offer->image = *content.bitmap;
+    }
+    offer->metafileOffered = content.emf.has_value();
+    offer->metafile = content.emf;
+    offer->uriListOffered = content.files.has_value();
+    if (content.files) {
+        offer->uriList = UriListOf(*content.files);
+    }
+    return offer;
+}
 
 // ---- the reader's thread ---------------------------------------------------------------
 
@@ -265,7 +371,7 @@ void WaylandClipboardReader::Impl::TakeWrite() {
     sourceTypes = std::move(shared);
     owned = true;
     wl_display_flush(display);
-    ClipboardTrace("write: %d types", int(sourceTypes->size()));
+    Trace("write: %d types", int(sourceTypes->size()));
 }
 
 // A program reads our copy: the bytes go out on a short-lived thread of their own, bounded in
@@ -409,16 +515,15 @@ void WaylandClipboardReader::Impl::Run() {
             offer = ReadOfferedCopy(types, copyLimits, [&](const QString& mime, qint64 ceiling) {
                 return Fetch(proxy, mime, ceiling, serial, start);
             });
-            ClipboardTrace("read %d types in %lld ms%s", int(types.size()),
-                           static_cast<long long>(Now() - start),
-                           offer ? "" : " (replaced meanwhile)");
+            Trace("read %d types in %lld ms%s", int(types.size()),
+                  static_cast<long long>(Now() - start), offer ? "" : " (replaced meanwhile)");
         }
         if (proxy) {
             Drop(proxy);
         }
         if (offer) {
             offer->owner = quint32(serial);
-            ClipboardTrace("posting change %u", unsigned(serial));
+            Trace("posting change %u", unsigned(serial));
             Post(std::move(offer));
         }
     }
@@ -480,6 +585,14 @@ bool WaylandClipboardReader::Owned() const {
 
 // ---- the interface's side --------------------------------------------------------------
 
+bool WaylandClipboardWatch::AddListener(std::function<void()> onChange) {
+    return clipboard_.StartWatching(std::move(onChange));
+}
+
+void WaylandClipboardWatch::RemoveListener() {
+    clipboard_.StopWatching();
+}
+
 WaylandClipboard::WaylandClipboard() = default;
 
 WaylandClipboard::~WaylandClipboard() {
@@ -498,41 +611,115 @@ bool WaylandClipboard::StartWatching(std::function<void()> onChange) {
     if (!started) {
         std::fprintf(stderr, "hoardwell: the Wayland clipboard cannot be watched\n");
     }
-    ClipboardTrace("watch %s", started ? "started" : "failed");
+    Trace("watch %s", started ? "started" : "failed");
     return started;
 }
 
 void WaylandClipboard::StopWatching() {
-    ClipboardTrace("watch stopped");
+    Trace("watch stopped");
     onChange_ = nullptr;
 }
 
 void WaylandClipboard::Delivered(std::shared_ptr<const ClipboardOffer> offer) {
     if (!onChange_) {
-        ClipboardTrace("change while not watching");
+        Trace("change while not watching");
         return;
     }
     if (offer->ownedByUs && written_) {
         offer = written_;  // our own data is in memory
     }
-    ClipboardTrace("change%s%s%s", offer->ownedByUs ? " (ours)" : "",
-                   offer->secret ? " (secret)" : "",
-                   offer->problem.kind == ClipboardReadProblem::TimedOut   ? " (out of time)"
-                   : offer->problem.kind == ClipboardReadProblem::TooLarge ? " (too large)"
-                                                                           : "");
-    Notify(std::move(offer), onChange_, true);
+    Trace("change%s%s%s", offer->ownedByUs ? " (ours)" : "", offer->secret ? " (secret)" : "",
+          offer->problem.kind == ClipboardReadProblem::TimedOut   ? " (out of time)"
+          : offer->problem.kind == ClipboardReadProblem::TooLarge ? " (too large)"
+                                                                  : "");
+    // A nested notification leaves the outer one's content as it was.
+    std::shared_ptr<const ClipboardOffer> outer = current_;
+    current_ = std::move(offer);
+    ++delivering_;
+    struct TRestore {
+        WaylandClipboard& self;
+        std::shared_ptr<const ClipboardOffer> outer;
+        ~TRestore() {
+            if (--self.delivering_ > 0) {
+                self.current_ = std::move(outer);
+            } else if (self.current_ && !self.current_->ownedByUs &&
+                       (self.current_->image || self.current_->metafile)) {
+                // Only the capture reads pictures, and it is over.
+                auto lean = std::make_shared<ClipboardOffer>(*self.current_);
+                lean->image.reset();
+                lean->metafile.reset();
+                self.current_ = std::move(lean);
+            }
+        }
+    } restore{*this, std::move(outer)};
+    const std::function<void()> onChange = onChange_;
+    onChange();
 }
 
 bool WaylandClipboard::OwnedByUs() const {
-    if (Notifying() && Current()) {
-        return Current()->ownedByUs;
+    if (delivering_ > 0 && current_) {
+        return current_->ownedByUs;
     }
     return reader_.Owned();
 }
 
+bool WaylandClipboard::MarkedSecret() const {
+    return current_ && current_->secret;
+}
+
+ClipboardReadProblem WaylandClipboard::ReadProblem() const {
+    return current_ ? current_->problem : ClipboardReadProblem{};
+}
+
+bool WaylandClipboard::HasFormat(ClipFormat format) const {
+    const ClipboardOffer& o = current_ ? *current_ : kNothing;
+    switch (format) {
+        case ClipFormat::Text:
+            return o.textOffered;
+        case ClipFormat::RichText:
+            return o.richTextOffered;
+        case ClipFormat::Html:
+            return o.htmlOffered;
+        case ClipFormat::Bitmap:
+            return o.imageOffered;
+        case ClipFormat::Metafile:
+            return o.metafileOffered;
+        case ClipFormat::DroppedFiles:
+            return o.uriList && !LocalFilesOfUriList(*o.uriList).files.isEmpty();
+    }
+    return false;
+}
+
+QString WaylandClipboard::ReadText() const {
+    return current_ && current_->text ? *current_->text : QString();
+}
+
+QByteArray WaylandClipboard::ReadRichText() const {
+    return current_ && current_->richText ? *current_->richText : QByteArray();
+}
+
+QByteArray WaylandClipboard::ReadHtmlFormat() const {
+    return current_ ? current_->htmlBlock : QByteArray();
+}
+
+QImage WaylandClipboard::ReadBitmap() const {
+    return current_ && current_->image ? *current_->image : QImage();
+}
+
+QByteArray WaylandClipboard::ReadMetafile() const {
+    return current_ && current_->metafile ? *current_->metafile : QByteArray();
+}
+
+QStringList WaylandClipboard::ReadDroppedFiles() const {
+    return current_ && current_->uriList ? LocalFilesOfUriList(*current_->uriList).files
+                                         : QStringList();
+}
+
 void WaylandClipboard::SetReadLimits(const ClipboardLimits& limits) {
     reader_.SetLimits(limits);
-    LimitPictureDecoding(limits);
+    const qint64 megabytes = limits.maxPixels > 0 ? (limits.maxPixels * 4 >> 20) + 1 : 0;
+    QImageReader::setAllocationLimit(
+        limits.maxPixels > 0 ? int(std::clamp<qint64>(megabytes, 128, 1 << 20)) : 0);
 }
 
 void WaylandClipboard::Write(const ClipboardWrite& content) {
@@ -547,8 +734,8 @@ void WaylandClipboard::Write(const ClipboardWrite& content) {
     written_ = OfferOfWrite(content);
     reader_.Write(MimeTypesOfWrite(content));
     // Read back at once (typing a clip): the change it makes comes through the reader later.
-    if (!Notifying()) {
-        SetCurrent(written_);
+    if (delivering_ == 0) {
+        current_ = written_;
     }
 }
 

@@ -4,21 +4,53 @@
 
 #include "WaylandClipboard.h"
 #include "WaylandSession.h"
-#include "platform/LinuxDesktop.h"
 #include "platform/portal/PortalShortcuts.h"
+#include "platform/x11/DesktopServices.h"
+#include "platform/x11/LocalInstance.h"
+#include "platform/x11/SettingsRegistry.h"
+#include "platform/x11/SodiumSecrets.h"
+#include "platform/x11/XdgAutostart.h"
 
 namespace platform {
 
 namespace {
 
-struct WaylandOwn {
-    WaylandSession session;
-    WaylandClipboard clipboard;
-    OfferedClipboardWatch watch{clipboard};
+class WaylandPlatform : public IPlatform {
+  public:
+    IInstance& Instance() override { return instance_; }
+    IClipboardWatch& ClipboardWatch() override { return watch_; }
+    IClipboard& Clipboard() override { return clipboard_; }
+    IHotkeys& Hotkeys() override { return hotkeys_; }
+    IKeyboard& Keyboard() override { return keyboard_; }
+    IWindows& Windows() override { return windows_; }
+    IBrowserAddress& BrowserAddress() override { return browser_; }
+    IShell& Shell() override { return shell_; }
+    INotificationArea& NotificationArea() override { return tray_; }
+    IRegistry& Registry() override { return registry_; }
+    ISecrets& Secrets() override { return secrets_; }
+    ISound& Sound() override { return sound_; }
+    IPrinting& Printing() override { return printing_; }
+    IMessages& Messages() override { return messages_; }
+    IAutostart& Autostart() override { return autostart_; }
+
+  private:
+    LocalInstance instance_;
+    WaylandSession session_;
+    WaylandClipboard clipboard_;
+    WaylandClipboardWatch watch_{clipboard_};
     // No Wayland protocol gives global hotkeys: the desktop's portal does, where it has one.
-    PortalHotkeys hotkeys{QDBusConnection::sessionBus()};
-    WaylandKeyboard keyboard{session};
-    WaylandWindows windows{session};
+    PortalHotkeys hotkeys_{QDBusConnection::sessionBus()};
+    WaylandKeyboard keyboard_{session_};
+    WaylandWindows windows_{session_};
+    NoBrowserAddress browser_;
+    QtShell shell_;
+    QtNotificationArea tray_;
+    SettingsRegistry registry_;
+    SodiumSecrets secrets_;
+    QtSound sound_;
+    QtPrinting printing_;
+    QtMessages messages_;
+    XdgAutostart autostart_;
 };
 
 }  // namespace
@@ -65,7 +97,7 @@ PlatformChoice ChooseDesktop(bool x11Available) {
 }
 
 std::unique_ptr<IPlatform> CreateWaylandPlatform() {
-    return std::make_unique<LinuxDesktop<WaylandOwn>>();
+    return std::make_unique<WaylandPlatform>();
 }
 
 }  // namespace platform

@@ -2,12 +2,17 @@
 
 #include <xcb/xproto.h>
 #include <QAbstractNativeEventFilter>
+#include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/HtmlFormat.h"
@@ -30,6 +35,48 @@ const QString kHtml = QStringLiteral("text/html");
 const QString kFirefoxSource = QStringLiteral("text/x-moz-url-priv");
 const QString kChromiumSource = QStringLiteral("chromium/x-source-url");
 const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
+const QString kGnomeFiles = QStringLiteral("x-special/gnome-copied-files");
+
+// HOARDWELL_DEBUG_CLIPBOARD traces notices, notifications and refused reads: "1" on stderr,
+// anything else names a file the trace is appended to.
+FILE* TraceFile() {
+    static FILE* const file = []() -> FILE* {
+        const QByteArray value = qgetenv("HOARDWELL_DEBUG_CLIPBOARD");
+        if (value.isEmpty() || value == "0") {
+            return nullptr;
+        }
+        return value == "1" ? stderr : std::fopen(value.constData(), "a");
+    }();
+    return file;
+}
+
+bool Tracing() {
+    return TraceFile() != nullptr;
+}
+
+qint64 TraceClock() {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) {
+        clock.start();
+    }
+    return clock.elapsed();
+}
+
+template <typename... Args>
+void Trace(const char* format, Args... args) {
+    if (!Tracing()) {
+        return;
+    }
+    FILE* out = TraceFile();
+    std::fprintf(out, "clipboard %8lld ms: ", static_cast<long long>(TraceClock()));
+    if constexpr (sizeof...(Args) == 0) {
+        std::fputs(format, out);
+    } else {
+        std::fprintf(out, format, args...);
+    }
+    std::fputc('\n', out);
+    std::fflush(out);
+}
 
 // The first of `types` the clipboard offers, or an empty string.
 QString FirstOffered(const QMimeData& md, const QStringList& types) {
@@ -47,23 +94,39 @@ bool IsFileCopy(const QMimeData& md) {
     return md.hasFormat(kUriList) && LocalFilesOfUriList(md.data(kUriList)).onlyFiles;
 }
 
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 QMimeData* MimeDataFor(const ClipboardWrite& content) {
     auto* md = new QMimeData;
     if (content.text) {
-        md->setText(*content.text);  // Qt offers it under each of X's text names
+        md->setText(*content.text);
     }
-    ClipboardWrite rest = content;
-    rest.text.reset();
-    for (const auto& [type, bytes] : MimeTypesOfWrite(rest)) {
-        if (type == kUriList) {
-            QList<QUrl> urls;
-            for (const QString& f : *content.files) {
-                urls << QUrl::fromLocalFile(f);
-            }
-            md->setUrls(urls);  // Qt serves it from its own list of addresses
-        } else {
-            md->setData(type, bytes);
+    if (content.rtf) {
+        md->setData(QStringLiteral("text/rtf"), *content.rtf);
+    }
+    if (content.bitmap && !content.bitmap->isNull()) {
+        md->setData(QStringLiteral("image/png"), Encoded(*content.bitmap, "PNG"));
+        md->setData(QStringLiteral("image/bmp"), Encoded(*content.bitmap, "BMP"));
+    }
+    if (content.emf) {
+        md->setData(QStringLiteral("image/emf"), *content.emf);
+    }
+    if (content.files) {
+        QList<QUrl> urls;
+        QByteArray gnome = "copy";
+        for (const QString& f : *content.files) {
+            const QUrl url = QUrl::fromLocalFile(f);
+            urls << url;
+            gnome += '\n' + url.toEncoded();
         }
+        md->setUrls(urls);
+        md->setData(kGnomeFiles, gnome);
     }
     return md;
 }
@@ -174,7 +237,21 @@ std::shared_ptr<ClipboardOffer> OfferFromMime(const QMimeData& md, bool ownedByU
     return offer;
 }
 
+QStringList LocalFiles(const ClipboardOffer& offer) {
+    return offer.uriList ? LocalFilesOfUriList(*offer.uriList).files : QStringList();
+}
+
+const ClipboardOffer kNothing;
+
 }  // namespace
+
+bool X11ClipboardWatch::AddListener(std::function<void()> onChange) {
+    return clipboard_.StartWatching(std::move(onChange));
+}
+
+void X11ClipboardWatch::RemoveListener() {
+    clipboard_.StopWatching();
+}
 
 X11Clipboard::X11Clipboard() = default;
 
@@ -201,7 +278,7 @@ bool X11Clipboard::StartWatching(std::function<void()> onChange) {
         if (started) {
             return true;
         }
-        ClipboardTrace("no reader of our own: the X server lacks XFIXES or refused the connection");
+        Trace("no reader of our own: the X server lacks XFIXES or refused the connection");
     }
     // Without X (or XFIXES) Qt's own notice and reading are all there is.
     fallback_ = QObject::connect(cb, &QClipboard::dataChanged, context_.get(), [this, cb] {
@@ -234,17 +311,40 @@ void X11Clipboard::Delivered(std::shared_ptr<const ClipboardOffer> offer) {
             offer = OfferFromMime(*md, true);
         }
     }
-    ClipboardTrace("change: owner 0x%x%s%s%s", unsigned(offer->owner),
-                   offer->ownedByUs ? " (ours)" : "", offer->secret ? " (secret)" : "",
-                   offer->problem.kind == ClipboardReadProblem::TimedOut   ? " (out of time)"
-                   : offer->problem.kind == ClipboardReadProblem::TooLarge ? " (too large)"
-                                                                           : "");
-    Notify(std::move(offer), onChange_, false);
+    Trace("change: owner 0x%x%s%s%s", unsigned(offer->owner), offer->ownedByUs ? " (ours)" : "",
+          offer->secret ? " (secret)" : "",
+          offer->problem.kind == ClipboardReadProblem::TimedOut   ? " (out of time)"
+          : offer->problem.kind == ClipboardReadProblem::TooLarge ? " (too large)"
+                                                                  : "");
+    // A nested notification (the capture lets pending events run) leaves the outer one's
+    // content as it was.
+    std::shared_ptr<const ClipboardOffer> outer = current_;
+    current_ = std::move(offer);
+    ++delivering_;
+    struct TRestore {
+        X11Clipboard& self;
+        std::shared_ptr<const ClipboardOffer> outer;
+        ~TRestore() {
+            if (--self.delivering_ > 0) {
+                self.current_ = std::move(outer);
+            } else if (self.current_ && (self.current_->image || self.current_->metafile)) {
+                // Only the capture reads pictures, and it is over: kept, their megabytes
+                // would stay with the program until the next copy. The text stays for a
+                // clip hotkey that types what it put on the clipboard.
+                auto lean = std::make_shared<ClipboardOffer>(*self.current_);
+                lean->image.reset();
+                lean->metafile.reset();
+                self.current_ = std::move(lean);
+            }
+        }
+    } restore{*this, std::move(outer)};
+    const std::function<void()> onChange = onChange_;
+    onChange();
 }
 
 bool X11Clipboard::OwnedByUs() const {
-    if (Notifying() && Current()) {
-        return Current()->ownedByUs;
+    if (delivering_ > 0 && current_) {
+        return current_->ownedByUs;
     }
     QClipboard* cb = QGuiApplication::clipboard();
     if (!cb || !cb->ownsClipboard()) {
@@ -256,9 +356,64 @@ bool X11Clipboard::OwnedByUs() const {
     return !display || ownerWindow_ == 0 || ClipboardOwner(display) == ownerWindow_;
 }
 
+bool X11Clipboard::MarkedSecret() const {
+    return current_ && current_->secret;
+}
+
+ClipboardReadProblem X11Clipboard::ReadProblem() const {
+    return current_ ? current_->problem : ClipboardReadProblem{};
+}
+
+bool X11Clipboard::HasFormat(ClipFormat format) const {
+    const ClipboardOffer& o = current_ ? *current_ : kNothing;
+    switch (format) {
+        case ClipFormat::Text:
+            return o.textOffered;
+        case ClipFormat::RichText:
+            return o.richTextOffered;
+        case ClipFormat::Html:
+            return o.htmlOffered;
+        case ClipFormat::Bitmap:
+            return o.imageOffered;
+        case ClipFormat::Metafile:
+            return o.metafileOffered;
+        case ClipFormat::DroppedFiles:
+            return !LocalFiles(o).isEmpty();
+    }
+    return false;
+}
+
+QString X11Clipboard::ReadText() const {
+    return current_ && current_->text ? *current_->text : QString();
+}
+
+QByteArray X11Clipboard::ReadRichText() const {
+    return current_ && current_->richText ? *current_->richText : QByteArray();
+}
+
+QByteArray X11Clipboard::ReadHtmlFormat() const {
+    return current_ ? current_->htmlBlock : QByteArray();
+}
+
+QImage X11Clipboard::ReadBitmap() const {
+    return current_ && current_->image ? *current_->image : QImage();
+}
+
+QByteArray X11Clipboard::ReadMetafile() const {
+    return current_ && current_->metafile ? *current_->metafile : QByteArray();
+}
+
+QStringList X11Clipboard::ReadDroppedFiles() const {
+    return current_ ? LocalFiles(*current_) : QStringList();
+}
+
 void X11Clipboard::SetReadLimits(const ClipboardLimits& limits) {
     reader_.SetLimits(limits);
-    LimitPictureDecoding(limits);
+    // Qt refuses to decode pictures above its own allocation limit (128 MB by default); the
+    // pixel ceiling is the limit now, four bytes a pixel.
+    const qint64 megabytes = limits.maxPixels > 0 ? (limits.maxPixels * 4 >> 20) + 1 : 0;
+    QImageReader::setAllocationLimit(
+        limits.maxPixels > 0 ? int(std::clamp<qint64>(megabytes, 128, 1 << 20)) : 0);
 }
 
 void X11Clipboard::Write(const ClipboardWrite& content) {
@@ -272,7 +427,7 @@ void X11Clipboard::Write(const ClipboardWrite& content) {
     const ::Window before = ClipboardOwner(display);
     cb->setMimeData(MimeDataFor(content), QClipboard::Clipboard);
     ::Window after = ClipboardOwner(display);
-    ClipboardTrace("write: owner 0x%lx before, 0x%lx after", before, after);
+    Trace("write: owner 0x%lx before, 0x%lx after", before, after);
     if (after != before && after != 0) {
         ownerWindow_ = after;
         return;

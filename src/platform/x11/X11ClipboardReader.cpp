@@ -7,12 +7,18 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 #include <xcb/xproto.h>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImageReader>
 #include <QMetaObject>
+#include <QUrl>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <vector>
+
+#include "platform/HtmlFormat.h"
+#include "platform/UriList.h"
 
 namespace platform {
 
@@ -53,16 +59,83 @@ unsigned SendXFixes(xcb_connection_t* c, quint8 minor, Request& body, bool withR
     return xcb_send_request(c, withReply ? XCB_REQUEST_CHECKED : 0, parts + 2, &request);
 }
 
-// The names the reading itself needs; the formats' names come from ClipboardOffer. All are
-// interned once, then matched as numbers, so that a list of formats costs no round trip per
-// entry however long it is.
-enum TName { kClipboard, kTargets, kIncr, kProperty, kNameCount };
-const char* const kNames[kNameCount] = {"CLIPBOARD", "TARGETS", "INCR", "_HOARDWELL_CLIPBOARD"};
+// The names a copy is recognised by; interned once, then matched as numbers, so that a
+// list of formats costs no round trip per entry however long it is.
+enum TName {
+    kClipboard,
+    kTargets,
+    kIncr,
+    kProperty,
+    kUtf8String,
+    kText,
+    kPlainUtf8,
+    kPlain,
+    kRtf,
+    kRichText,
+    kAppRtf,
+    kHtml,
+    kMozSource,
+    kChromiumSource,
+    kPasswordHint,
+    kEmf,
+    kXEmf,
+    kUriList,
+    kImagePng,
+    kImageBmp,
+    kImageJpeg,
+    kImageGif,
+    kImageXBmp,
+    kImageTiff,
+    kImageWebp,
+    kNameCount
+};
+const char* const kNames[kNameCount] = {"CLIPBOARD",
+                                        "TARGETS",
+                                        "INCR",
+                                        "_HOARDWELL_CLIPBOARD",
+                                        "UTF8_STRING",
+                                        "TEXT",
+                                        "text/plain;charset=utf-8",
+                                        "text/plain",
+                                        "text/rtf",
+                                        "text/richtext",
+                                        "application/rtf",
+                                        "text/html",
+                                        "text/x-moz-url-priv",
+                                        "chromium/x-source-url",
+                                        "x-kde-passwordManagerHint",
+                                        "image/emf",
+                                        "image/x-emf",
+                                        "text/uri-list",
+                                        "image/png",
+                                        "image/bmp",
+                                        "image/jpeg",
+                                        "image/gif",
+                                        "image/x-bmp",
+                                        "image/tiff",
+                                        "image/webp"};
+// Text targets, best first; STRING is predefined and handled beside them.
+const TName kTextNames[] = {kUtf8String, kPlainUtf8, kPlain, kText};
+const TName kRichTextNames[] = {kRtf, kRichText, kAppRtf};
+const TName kImageNames[] = {kImagePng,  kImageBmp,  kImageJpeg, kImageGif,
+                             kImageXBmp, kImageTiff, kImageWebp};
+const TName kMetafileNames[] = {kEmf, kXEmf};
+constexpr qint64 kMaxHintBytes = 1024;
+constexpr qint64 kMaxSourceBytes = 64 * 1024;
 // Read with the first request for a property; larger values are sized before the rest is read.
 constexpr qint64 kFirstReadBytes = 64 * 1024;
 
 qint64 Now() {
-    return ClipboardClockMs();
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+QString ImageFormatOf(TName name) {
+    return QString::fromLatin1(kNames[name]).mid(6);  // after "image/"
 }
 
 }  // namespace
@@ -76,6 +149,12 @@ struct TTransfer {
     QByteArray data;
     xcb_atom_t type = XCB_NONE;
     qint64 size = 0;  // announced, or reached when it passed the ceiling
+};
+
+// Thrown inside one copy's reading when it ends early; `deliver` says whether the offer
+// (with its problem) still goes to the interface.
+struct TEndOfCopy {
+    bool deliver;
 };
 
 // Copies handed over and not yet taken by the interface thread.
@@ -100,7 +179,6 @@ struct X11ClipboardReader::Impl {
     xcb_connection_t* c = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t atoms[kNameCount] = {};
-    std::vector<std::pair<xcb_atom_t, QString>> formats;  // every type ClipboardOffer reads
     quint8 noticeEvent = 0;
     int wake[2] = {-1, -1};
     bool stopping = false;
@@ -155,28 +233,16 @@ bool X11ClipboardReader::Impl::Connect() {
     }
     root = it.data->root;
 
-    QList<QByteArray> names;
-    for (const char* name : kNames) {
-        names << QByteArray(name);
+    xcb_intern_atom_cookie_t cookies[kNameCount];
+    for (int i = 0; i < kNameCount; ++i) {
+        cookies[i] = xcb_intern_atom(c, 0, quint16(std::strlen(kNames[i])), kNames[i]);
     }
-    const QStringList formatNames = MimeTypesRead(X11TextTypes());
-    for (const QString& name : formatNames) {
-        names << name.toLatin1();
-    }
-    std::vector<xcb_intern_atom_cookie_t> cookies;
-    for (const QByteArray& name : names) {
-        cookies.push_back(xcb_intern_atom(c, 0, quint16(name.size()), name.constData()));
-    }
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[size_t(i)], nullptr);
+    for (int i = 0; i < kNameCount; ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
         if (!reply) {
             return false;
         }
-        if (i < kNameCount) {
-            atoms[i] = reply->atom;
-        } else {
-            formats.emplace_back(reply->atom, formatNames[i - kNameCount]);
-        }
+        atoms[i] = reply->atom;
         free(reply);
     }
 
@@ -461,6 +527,7 @@ std::shared_ptr<ClipboardOffer> X11ClipboardReader::Impl::ReadCopy(const TNotice
         return offer;
     }
     const ClipboardLimits limits = owner->Limits();
+    const qint64 maxBytes = limits.maxBytes > 0 ? limits.maxBytes : (qint64(1) << 40);
 
     // A window of its own for every copy: a late answer to an abandoned copy cannot reach
     // the next one.
@@ -480,73 +547,194 @@ std::shared_ptr<ClipboardOffer> X11ClipboardReader::Impl::ReadCopy(const TNotice
     const qint64 start = Now();
     const qint64 copyDeadline = start + kCopyMs;
     const qint64 hardDeadline = start + kMovingTransferMs;
-    const TTransfer list =
-        Convert(window, atoms[kTargets], notice.time, std::min(start + kTargetsMs, copyDeadline),
-                std::min(start + kTargetsMs, copyDeadline), qint64(kMaxTypes) * 4, true);
-    if (list.status == TStatus::Superseded || list.status == TStatus::Stopped) {
-        return nullptr;
-    }
-    if (list.status == TStatus::TimedOut) {
-        offer->problem.kind = ClipboardReadProblem::TimedOut;
-        offer->problem.what = QStringLiteral("list of formats");
-        return offer;
-    }
-    if (list.status != TStatus::Ok) {
-        return offer;  // nothing offered
-    }
-    QStringList offered;
-    const qsizetype count = std::min<qsizetype>(list.data.size() / 4, kMaxTypes);
-    for (qsizetype i = 0; i < count; ++i) {
-        quint32 atom = 0;
-        std::memcpy(&atom, list.data.constData() + i * 4, 4);
-        for (const auto& [known, name] : formats) {
-            if (known == atom && !offered.contains(name)) {
-                offered << name;
-            }
-        }
-    }
-
-    auto fetch = [&](const QString& mime, qint64 ceiling) {
-        TFetched f;
-        xcb_atom_t target = XCB_NONE;
-        for (const auto& [known, name] : formats) {
-            if (name == mime) {
-                target = known;
-            }
-        }
+    // One format: answers Ok or Refused; a copy out of time or over the ceiling ends here.
+    auto transfer = [&](xcb_atom_t target, const QString& what, qint64 ceiling) -> TTransfer {
         const qint64 deadline = std::min(Now() + kFormatMs, copyDeadline);
         TTransfer t = Convert(window, target, notice.time, deadline,
                               std::max(deadline, hardDeadline), ceiling, false);
         switch (t.status) {
             case TStatus::Ok:
-                f.status = TFetched::Ok;
-                break;
             case TStatus::Refused:
-                f.status = TFetched::Refused;
-                break;
+                return t;
             case TStatus::TimedOut:
-                f.status = TFetched::TimedOut;
-                break;
+                offer->problem.kind = ClipboardReadProblem::TimedOut;
+                offer->problem.what = what;
+                throw TEndOfCopy{true};
             case TStatus::TooLarge:
-                f.status = TFetched::TooLarge;
-                break;
+                offer->problem.kind = ClipboardReadProblem::TooLarge;
+                offer->problem.what = what;
+                offer->problem.size = t.size;
+                offer->problem.atLeast = t.cutOff;
+                offer->problem.limit = ceiling;
+                throw TEndOfCopy{true};
             case TStatus::Superseded:
             case TStatus::Stopped:
-                f.status = TFetched::Abandoned;
                 break;
         }
-        f.data = std::move(t.data);
-        f.size = t.size;
-        f.cutOff = t.cutOff;
-        // STRING, and TEXT answered as STRING, are Latin-1; everything else UTF-8.
-        f.latin1 = t.type == XCB_ATOM_STRING;
-        return f;
+        throw TEndOfCopy{false};
     };
-    std::shared_ptr<ClipboardOffer> read = ReadOfferedCopy(offered, limits, fetch, X11TextTypes());
-    if (read) {
-        read->owner = notice.owner;
+    auto fetch = [&](xcb_atom_t target, const QString& what,
+                     qint64 ceiling) -> std::optional<QByteArray> {
+        TTransfer t = transfer(target, what, ceiling);
+        if (t.status != TStatus::Ok) {
+            return std::nullopt;
+        }
+        return std::move(t.data);
+    };
+
+    try {
+        const TTransfer list = Convert(
+            window, atoms[kTargets], notice.time, std::min(start + kTargetsMs, copyDeadline),
+            std::min(start + kTargetsMs, copyDeadline), qint64(kMaxTargets) * 4, true);
+        if (list.status == TStatus::Superseded || list.status == TStatus::Stopped) {
+            return nullptr;
+        }
+        if (list.status == TStatus::TimedOut) {
+            offer->problem.kind = ClipboardReadProblem::TimedOut;
+            offer->problem.what = QStringLiteral("list of formats");
+            return offer;
+        }
+        if (list.status != TStatus::Ok) {
+            return offer;  // nothing offered
+        }
+        bool offered[kNameCount] = {};
+        bool stringOffered = false;
+        const qsizetype count = std::min<qsizetype>(list.data.size() / 4, kMaxTargets);
+        for (qsizetype i = 0; i < count; ++i) {
+            quint32 atom = 0;
+            std::memcpy(&atom, list.data.constData() + i * 4, 4);
+            if (atom == XCB_ATOM_STRING) {
+                stringOffered = true;
+            }
+            for (int n = kUtf8String; n < kNameCount; ++n) {
+                if (atoms[n] == atom) {
+                    offered[n] = true;
+                }
+            }
+        }
+        auto first = [&](auto& names) -> std::optional<TName> {
+            for (TName n : names) {
+                if (offered[n]) {
+                    return n;
+                }
+            }
+            return std::nullopt;
+        };
+
+        // A password manager's hint: secret unless it is read and says otherwise.
+        if (offered[kPasswordHint]) {
+            std::optional<QByteArray> hint;
+            try {
+                hint = fetch(atoms[kPasswordHint], QStringLiteral("hint"), kMaxHintBytes);
+            } catch (const TEndOfCopy& end) {
+                if (!end.deliver) {
+                    throw;
+                }
+                hint.reset();
+            }
+            if (HintSaysSecret(hint)) {
+                offer->problem = {};
+                offer->secret = true;
+                return offer;
+            }
+        }
+
+        offer->uriListOffered = offered[kUriList];
+        bool fileCopy = false;
+        if (offer->uriListOffered) {
+            offer->uriList = fetch(atoms[kUriList], QStringLiteral("file list"), maxBytes);
+            if (offer->uriList) {
+                fileCopy = LocalFilesOfUriList(*offer->uriList).onlyFiles;
+            }
+        }
+
+        offer->htmlOffered = offered[kHtml];
+        if (offer->htmlOffered) {
+            const std::optional<QByteArray> html =
+                fetch(atoms[kHtml], QStringLiteral("HTML"), maxBytes);
+            if (html && !html->isEmpty()) {
+                QString source;
+                for (TName n : {kMozSource, kChromiumSource}) {
+                    if (source.isEmpty() && offered[n]) {
+                        const std::optional<QByteArray> bytes =
+                            fetch(atoms[n], QStringLiteral("source address"), kMaxSourceBytes);
+                        if (bytes) {
+                            source = DecodeSourceAddress(*bytes);
+                        }
+                    }
+                }
+                offer->htmlBlock = BuildHtmlFormat(DecodeHtmlOffer(*html), source);
+            }
+        }
+
+        const std::optional<TName> rich = first(kRichTextNames);
+        offer->richTextOffered = rich.has_value();
+        if (rich) {
+            offer->richText = fetch(atoms[*rich], QStringLiteral("rich text"), maxBytes);
+        }
+
+        const std::optional<TName> text = first(kTextNames);
+        offer->textOffered = (text.has_value() || stringOffered) && !fileCopy;
+        bool textObtained = false;
+        if (offer->textOffered) {
+            const xcb_atom_t target = text ? atoms[*text] : xcb_atom_t(XCB_ATOM_STRING);
+            const TTransfer t = transfer(target, QStringLiteral("text"), maxBytes);
+            if (t.status == TStatus::Ok) {
+                // STRING, and TEXT answered as STRING, are Latin-1; everything else UTF-8.
+                const bool latin1 = t.type == XCB_ATOM_STRING;
+                offer->text = latin1 ? QString::fromLatin1(t.data) : QString::fromUtf8(t.data);
+                const qsizetype zero = offer->text->indexOf(QChar(u'\0'));
+                textObtained = !offer->text->left(zero < 0 ? offer->text->size() : zero).isEmpty();
+            }
+        }
+
+        const std::optional<TName> image = first(kImageNames);
+        offer->imageOffered = image.has_value();
+        const std::optional<TName> metafile = first(kMetafileNames);
+        offer->metafileOffered = metafile.has_value();
+        // Pictures are read only when no text comes before them, as the capture takes them.
+        const bool pictureReachable = rich ? !textObtained : !offer->textOffered;
+        if (pictureReachable && image) {
+            const qint64 pixels = limits.maxPixels > 0 ? limits.maxPixels : (qint64(1) << 40);
+            // An encoded picture is never much larger than its pixels written out whole.
+            const qint64 ceiling = std::min<qint64>(pixels * 4 + 1024 * 1024, qint64(1) << 40);
+            std::optional<QByteArray> bytes =
+                fetch(atoms[*image], QStringLiteral("picture"), ceiling);
+            if (bytes) {
+                QBuffer buffer(&*bytes);
+                buffer.open(QIODevice::ReadOnly);
+                QImageReader reader(&buffer, ImageFormatOf(*image).toLatin1());
+                reader.setDecideFormatFromContent(true);
+                const QSize size = reader.size();
+                if (size.isValid() && qint64(size.width()) * size.height() > pixels) {
+                    offer->problem.kind = ClipboardReadProblem::TooLarge;
+                    offer->problem.what = QStringLiteral("picture");
+                    offer->problem.size = qint64(size.width()) * size.height();
+                    offer->problem.limit = pixels;
+                    offer->problem.pictureSize = size;
+                    throw TEndOfCopy{true};
+                }
+                QImage decoded = reader.read();
+                if (!decoded.isNull()) {
+                    offer->image = std::move(decoded);
+                }
+            }
+        }
+        const bool bitmapWins = rich ? offer->image.has_value() : offer->imageOffered;
+        if (pictureReachable && !bitmapWins && metafile) {
+            offer->metafile = fetch(atoms[*metafile], QStringLiteral("picture"), maxBytes);
+        }
+        return offer;
+    } catch (const TEndOfCopy& end) {
+        if (!end.deliver) {
+            return nullptr;
+        }
+        // Nothing of a copy given up is kept: the formats read so far may not belong together.
+        auto given = std::make_shared<ClipboardOffer>();
+        given->owner = offer->owner;
+        given->problem = offer->problem;
+        return given;
     }
-    return read;
 }
 
 void X11ClipboardReader::Impl::Run() {

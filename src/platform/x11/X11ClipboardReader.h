@@ -20,14 +20,20 @@
 
 namespace platform {
 
-class X11ClipboardReader : public ClipboardReadBounds {
+class X11ClipboardReader {
   public:
-    // Time an owner has to answer with the list of its formats; an incremental transfer
-    // restarts the time of a format with every part.
+    // Time an owner has to answer: the list of its formats, each format (an incremental
+    // transfer restarts it with every part), and the whole copy. A transfer that keeps
+    // delivering may run past the copy's budget up to its own hard limit.
     static constexpr int kTargetsMs = 1000;
-    // Beside the count of copies waiting for the interface, their bytes: past either bound the
-    // reader waits (and a copy replaced meanwhile is passed over), so that a flood of copies
-    // cannot fill memory.
+    static constexpr int kFormatMs = 2000;
+    static constexpr int kCopyMs = 3000;
+    static constexpr int kMovingTransferMs = 15000;
+    // Formats past this many in an owner's list are not looked at.
+    static constexpr int kMaxTargets = 1024;
+    // Copies read but not yet taken by the interface; past either bound the reader waits (and
+    // a copy replaced meanwhile is passed over), so that a flood of copies cannot fill memory.
+    static constexpr int kMaxWaiting = 64;
     static constexpr qint64 kMaxWaitingBytes = 256LL * 1024 * 1024;
 
     using Deliver = std::function<void(std::shared_ptr<const ClipboardOffer>)>;

@@ -166,7 +166,7 @@ class X11ClipboardTest : public ::testing::Test {
     testsupport::TempDir dir_;
     std::unique_ptr<QProcess> owner_;
     platform::X11Clipboard clipboard_;
-    platform::OfferedClipboardWatch watch_{clipboard_};
+    platform::X11ClipboardWatch watch_{clipboard_};
     int changes_ = 0;
     std::function<void()> onChange_;
 };

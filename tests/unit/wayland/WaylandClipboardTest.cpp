@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <map>
-#include <optional>
 
 #include "platform/ClipboardOffer.h"
 #include "platform/wayland/WaylandClipboard.h"
@@ -71,40 +70,6 @@ TEST(ClipboardOfferMapping, TextPrefersUtf8TypesAndReadsStringAsLatin1) {
     offer = ReadOfferedCopy(latin1.Offered(), {}, latin1.Fetch());
     ASSERT_TRUE(offer && offer->text);
     EXPECT_EQ(*offer->text, QString::fromUtf8("café"));
-}
-
-TEST(ClipboardOfferMapping, EachDesktopsTextOrderAndTheEncodingTheOwnerAnswersIn) {
-    TOwner both({{"text/plain;charset=utf-8", "mime"}, {"UTF8_STRING", "x11"}});
-    auto offer = ReadOfferedCopy(both.Offered(), {}, both.Fetch());
-    ASSERT_TRUE(offer && offer->text);
-    EXPECT_EQ(*offer->text, "mime");
-    offer = ReadOfferedCopy(both.Offered(), {}, both.Fetch(), X11TextTypes());
-    ASSERT_TRUE(offer && offer->text);
-    EXPECT_EQ(*offer->text, "x11");
-
-    // An X owner's reply says how it answered (TEXT may come back as Latin-1); where nothing
-    // is said, the type's name decides.
-    struct Case {
-        const char* type;
-        std::optional<bool> latin1;
-        const char* expected;
-    };
-    for (const Case& c :
-         {Case{"TEXT", true, "caf\u00e9"}, Case{"TEXT", std::nullopt, "caf\ufffd"},
-          Case{"STRING", std::nullopt, "caf\u00e9"}, Case{"STRING", false, "caf\ufffd"}}) {
-        TOwner owner(std::map<QString, QByteArray>{{c.type, "caf\xe9"}});
-        FetchMime plain = owner.Fetch();
-        offer = ReadOfferedCopy(
-            owner.Offered(), {},
-            [&](const QString& mime, qint64 ceiling) {
-                TFetched t = plain(mime, ceiling);
-                t.latin1 = c.latin1;
-                return t;
-            },
-            X11TextTypes());
-        ASSERT_TRUE(offer && offer->text) << c.type;
-        EXPECT_EQ(*offer->text, QString::fromUtf8(c.expected)) << c.type;
-    }
 }
 
 TEST(ClipboardOfferMapping, HtmlKeepsTheBrowsersSourceAddress) {
